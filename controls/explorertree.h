@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QTreeWidget>
+
+// The folder tree: the computer's folders (no files, no hidden folders), each level sorted by
+// name as a file manager sorts. The top level holds the user's home folder, the root and the
+// other mounted volumes (the drives on Windows). A folder's subfolders are read in the
+// background when it is first expanded, so a big or slow folder never freezes the window.
+class ExplorerTree : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ExplorerTree(QWidget *parent = nullptr);
+    ~ExplorerTree() override;
+
+    // The whole path of the entry whose name was last clicked, in native form.
+    QString Path() const { return m_path; }
+
+    // The item's folder path, empty for an entry that stands for no folder.
+    static QString pathOf(const QTreeWidgetItem *item);
+    // The rectangle of the item's name in viewport coordinates: the part of the row that a
+    // click must hit to change the folder.
+    QRect nameRect(const QTreeWidgetItem *item) const;
+    // Adds a top-level entry for a folder (the constructor adds the standard ones).
+    QTreeWidgetItem *addTopLevelFolder(const QString &path, const QString &label);
+
+signals:
+    // A left-button click on an entry's name, also when it is already selected. Nothing else
+    // raises it: not a click on the icon, the expand arrow or beside the name, not the keyboard.
+    void OnDirChanged();
+    // Subfolders of an expanded entry have been read and shown (for tests and the benchmark).
+    void folderLoaded(const QString &path);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void loadChildren(QTreeWidgetItem *item);
+    void showChildren(QTreeWidgetItem *item, const QStringList &names);
+
+    QString m_path;
+    QPersistentModelIndex m_pressedName;
+};

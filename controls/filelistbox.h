@@ -1,0 +1,42 @@
+#pragma once
+
+#include "filepattern.h"
+#include "listbox.h"
+
+class QStringListModel;
+
+// The file list: the regular, not hidden files of one folder that match a pattern, sorted
+// case-insensitively. It lists its folder again whenever the folder or the pattern is set and
+// when Refresh() is called.
+class FileListBox : public ListBox
+{
+    Q_OBJECT
+
+public:
+    explicit FileListBox(QWidget *parent = nullptr);
+
+    // The folder, in the platform's native form (as the folder tree gives it).
+    QString Path() const { return m_path; }
+    // Shows the files of that folder. Fails, leaving the list and Path as they were, when the
+    // text is not a folder that can be read.
+    bool setPath(const QString &path);
+
+    QString Pattern() const { return m_pattern.text(); }
+    void setPattern(const QString &pattern);
+
+    // The name of the current file, or an empty text when there is none.
+    QString FileName() const;
+
+    // Reads the folder again. Returns false, keeping what is shown, when it cannot be read.
+    bool Refresh();
+
+    // True when the folder holds more matching files than the list can show; it then shows
+    // the first maxCount of them in sorted order.
+    bool isTruncated() const { return m_truncated; }
+
+private:
+    QStringListModel *m_model;
+    QString m_path;
+    FilePattern m_pattern;
+    bool m_truncated = false;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+// A text link that shows an e-mail address and, when clicked with the left button, opens it
+// as a mailto: address in the desktop's mail program. It opens nothing else.
+class Hlink : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Hlink(QWidget *parent = nullptr);
+
+    QString linktext() const { return m_linktext; }
+    void setLinktext(const QString &text);
+
+    // 0: transparent background, 1: opaque (the palette's window colour).
+    int backstyle() const { return m_backstyle; }
+    void setBackstyle(int style);
+
+    // The font is the widget's own: setFont()/font().
+
+    // The mailto: address for the link text, or an invalid URL when the text is not a plain
+    // e-mail address.
+    QUrl mailUrl() const;
+
+    QSize sizeHint() const override;
+
+signals:
+    void opened(const QUrl &url);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString m_linktext;
+    int m_backstyle = 1;
+};
