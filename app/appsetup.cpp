@@ -1,0 +1,45 @@
+#include "appsetup.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace AppSetup {
+
+QString uiFontFamily()
+{
+    return QStringLiteral("Noto Sans Arabic");
+}
+
+QString displayFontFamily()
+{
+    return QStringLiteral("Amiri");
+}
+
+void apply(QApplication &app)
+{
+    app.setApplicationName(QStringLiteral("Korvela"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/korvela/korvela.png")));
+
+    // The standard buttons of message boxes and the file dialog speak Arabic, like the rest
+    // of the program, whatever the desktop's language.
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Arabic), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    // The translation would turn every window right to left; only the windows that ask for
+    // it read that way.
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+
+    // The windows were designed with "MS Sans Serif", which has no Arabic script here.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), uiFontFamily());
+
+    QFont font(uiFontFamily());
+    font.setPointSizeF(8.25);
+    QApplication::setFont(font);
+}
+
+} // namespace AppSetup

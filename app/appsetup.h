@@ -1,0 +1,18 @@
+#pragma once
+
+class QApplication;
+class QString;
+
+// What every start of the program sets up before the first window opens: Qt's own Arabic
+// translation for the standard dialogs and message boxes, the fonts that stand in for the
+// design's font names, the default window font and the program's icon.
+namespace AppSetup {
+
+// The family that serves wherever the windows name "MS Sans Serif": a font with Arabic script.
+QString uiFontFamily();
+// The Arabic display font of the about window's shadowed labels.
+QString displayFontFamily();
+
+void apply(QApplication &app);
+
+} // namespace AppSetup

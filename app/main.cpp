@@ -1,0 +1,14 @@
+#include "appsetup.h"
+#include "form1.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    AppSetup::apply(app);
+
+    Form1 form1;
+    form1.show();
+    return app.exec();
+}

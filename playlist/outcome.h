@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What an operation of the playlist builder did, in a form the window can show: operations
+// report refusals and failures here instead of throwing across the window boundary.
+struct Outcome
+{
+    enum class Status {
+        Done,    // everything was done
+        Partial, // done, except for the items named in the message
+        Refused, // nothing was done: the request cannot be carried out
+        Failed,  // nothing was done: the system could not do it (a file could not be written)
+    };
+
+    Status status = Status::Done;
+    // A complete Arabic message for the user, naming the files and the reason; empty when
+    // there is nothing to tell.
+    QString message;
+    // The files or entries concerned, for the window and for tests.
+    QStringList names;
+
+    bool ok() const { return status == Status::Done; }
+    // True when the operation changed something (Done or Partial).
+    bool changed() const { return status == Status::Done || status == Status::Partial; }
+
+    static Outcome done() { return {}; }
+    static Outcome partial(const QString &message, const QStringList &names = {});
+    static Outcome refused(const QString &message, const QStringList &names = {});
+    static Outcome failed(const QString &message, const QStringList &names = {});
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "outcome.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+// Writing the playlist file: the lines in the order of adding, joined by carriage return and
+// line feed, nothing before the first or after the last, in the system's 8-bit encoding.
+namespace PlaylistExport {
+
+// The suffix appended to the name that the save dialog returns.
+inline constexpr QLatin1StringView suffix(".m3u");
+
+// The playlist text: the lines joined by CR LF.
+QString joinLines(const QStringList &lines);
+
+// The file the playlist goes to for a name chosen in the save dialog.
+QString targetName(const QString &chosenName);
+
+// Encodes the playlist in `encoding` (a name such as "windows-1256" or "UTF-8"; empty for the
+// system's own: the ANSI code page on Windows, the locale's encoding elsewhere). A line with a
+// character that the encoding lacks is never written with a stand-in: encoding is refused,
+// naming those lines.
+Outcome encode(const QStringList &lines, QByteArray *bytes, const QByteArray &encoding = {});
+
+// Writes the bytes as the whole content of `target`, replacing a file of that name only once
+// the new content is complete on disk: a failure leaves any earlier file as it was.
+Outcome write(const QByteArray &bytes, const QString &target);
+
+// encode() then write().
+Outcome exportPlaylist(const QStringList &lines, const QString &target,
+                       const QByteArray &encoding = {});
+
+} // namespace PlaylistExport

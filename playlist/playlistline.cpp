@@ -1,0 +1,29 @@
+#include "playlistline.h"
+
+#include <QDir>
+
+namespace PlaylistLine {
+
+QChar nativeSeparator()
+{
+    return QDir::separator();
+}
+
+QString form(bool fullPath, const QString &folder, const QString &name, QChar separator)
+{
+    if (!fullPath) {
+        if (!name.isEmpty() && (name.front() == u'#' || name.front().isSpace()))
+            return QLatin1Char('.') + separator + name;
+        return name;
+    }
+    if (folder.endsWith(separator))
+        return folder + name;
+    return folder + separator + name;
+}
+
+bool canBeLine(const QString &name)
+{
+    return !name.contains(u'\r') && !name.contains(u'\n');
+}
+
+} // namespace PlaylistLine

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// The playlist line of a file: in full-path mode its folder, the separator and its name; in
+// names-only mode its bare name.
+namespace PlaylistLine {
+
+// "\" on Windows, "/" elsewhere.
+QChar nativeSeparator();
+
+// Forms the line of the file `name` in `folder`. A folder that already ends in the separator
+// (a drive root such as C:\ or the root /) gets no second one. In names-only mode a name that
+// players would read as a comment ("#...") or trim (leading blanks) is written as "./name"
+// (".\name" on Windows), which names the same file.
+QString form(bool fullPath, const QString &folder, const QString &name,
+             QChar separator = nativeSeparator());
+
+// A name that holds a line break cannot be one line of a playlist.
+bool canBeLine(const QString &name);
+
+} // namespace PlaylistLine

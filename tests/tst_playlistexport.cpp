@@ -1,0 +1,187 @@
+#include "playlistexport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestPlaylistExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void bytes_data();
+    void bytes();
+    void targetNameAppendsTheSuffix();
+    void unencodableLinesWriteNothing();
+    void unknownEncodingWritesNothing();
+    void replacesALongerFileEntirely();
+    void exportingTwiceGivesTheSameFile();
+    void targetThatIsAFolderFails();
+    void missingFolderFails();
+    void failedWriteLeavesTheOldFile();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestPlaylistExport::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestPlaylistExport::bytes_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("empty selection") << QStringList{} << QByteArray("UTF-8") << QByteArray();
+    QTest::newRow("one line, no line break")
+        << QStringList{"C:\\Music\\a.mp3"} << QByteArray("UTF-8") << QByteArray("C:\\Music\\a.mp3");
+    QTest::newRow("two lines") << QStringList{"C:\\Music\\a.mp3", "C:\\Music\\b.mp3"}
+                               << QByteArray("windows-1256")
+                               << QByteArray("C:\\Music\\a.mp3\r\nC:\\Music\\b.mp3");
+    QTest::newRow("mixed modes, in order of adding")
+        << QStringList{"/m/b.mp3", "a.mp3", "./#1.mp3"} << QByteArray("UTF-8")
+        << QByteArray("/m/b.mp3\r\na.mp3\r\n./#1.mp3");
+    QTest::newRow("empty lines kept")
+        << QStringList{"", "", ""} << QByteArray("UTF-8") << QByteArray("\r\n\r\n");
+    QTest::newRow("arabic in windows-1256")
+        << QStringList{"أغنية.mp3"} << QByteArray("windows-1256")
+        << QByteArray::fromHex("c3dbe4edc92e6d7033");
+    QTest::newRow("arabic in UTF-8, no byte-order mark")
+        << QStringList{"أغنية.mp3"} << QByteArray("UTF-8")
+        << QByteArray::fromHex("d8a3d8bad986d98ad8a92e6d7033");
+}
+
+void TestPlaylistExport::bytes()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, expected);
+
+    const QString target = PlaylistExport::targetName(m_dir->filePath("list"));
+    const Outcome outcome = PlaylistExport::exportPlaylist(lines, target, encoding);
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+    const QByteArray written = readAll(m_dir->filePath("list.m3u"));
+    QCOMPARE(written, expected);
+    QCOMPARE(written.count("\r\n"), std::max<qsizetype>(0, lines.size() - 1));
+}
+
+void TestPlaylistExport::targetNameAppendsTheSuffix()
+{
+    QCOMPARE(PlaylistExport::targetName("C:\\Music\\list"), QString("C:\\Music\\list.m3u"));
+    // The builder appends in every case; the save dialog hands it names without the suffix.
+    QCOMPARE(PlaylistExport::targetName("C:\\Music\\list.m3u"), QString("C:\\Music\\list.m3u.m3u"));
+}
+
+void TestPlaylistExport::unencodableLinesWriteNothing()
+{
+    const QString target = m_dir->filePath("list.m3u");
+    const Outcome outcome = PlaylistExport::exportPlaylist(
+        {"/m/ok.mp3", "/m/日本.mp3", "/m/أغنية.mp3", "/m/😀.mp3"}, target, "windows-1256");
+    QCOMPARE(outcome.status, Outcome::Status::Refused);
+    QCOMPARE(outcome.names, QStringList({"/m/日本.mp3", "/m/😀.mp3"}));
+    QVERIFY(outcome.message.contains("/m/日本.mp3"));
+    QVERIFY(!QFile::exists(target));
+}
+
+void TestPlaylistExport::unknownEncodingWritesNothing()
+{
+    const QString target = m_dir->filePath("list.m3u");
+    QCOMPARE(PlaylistExport::exportPlaylist({"a"}, target, "no-such-encoding").status,
+             Outcome::Status::Failed);
+    QVERIFY(!QFile::exists(target));
+}
+
+void TestPlaylistExport::replacesALongerFileEntirely()
+{
+    const QString target = m_dir->filePath("list.m3u");
+    QVERIFY(writeFile(target, QByteArray(5000, 'x')));
+    QVERIFY(PlaylistExport::exportPlaylist({"a.mp3", "b.mp3"}, target, "UTF-8").ok());
+    QCOMPARE(readAll(target), QByteArray("a.mp3\r\nb.mp3"));
+}
+
+void TestPlaylistExport::exportingTwiceGivesTheSameFile()
+{
+    const QString first = m_dir->filePath("one.m3u");
+    const QString second = m_dir->filePath("two.m3u");
+    const QStringList lines{"/m/a.mp3", "b.mp3"};
+    QVERIFY(PlaylistExport::exportPlaylist(lines, first).ok());
+    QVERIFY(PlaylistExport::exportPlaylist(lines, first).ok());
+    QVERIFY(PlaylistExport::exportPlaylist(lines, second).ok());
+    QCOMPARE(readAll(first), readAll(second));
+    QCOMPARE(readAll(first), QByteArray("/m/a.mp3\r\nb.mp3"));
+}
+
+void TestPlaylistExport::targetThatIsAFolderFails()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir("list.m3u"));
+    const QString target = m_dir->filePath("list.m3u");
+    const Outcome outcome = PlaylistExport::exportPlaylist({"a"}, target);
+    QCOMPARE(outcome.status, Outcome::Status::Failed);
+    QVERIFY(outcome.message.contains(QDir::toNativeSeparators(target)));
+    QVERIFY(QFileInfo(target).isDir());
+}
+
+void TestPlaylistExport::missingFolderFails()
+{
+    const QString target = m_dir->filePath("gone/list.m3u");
+    const Outcome outcome = PlaylistExport::exportPlaylist({"a"}, target);
+    QCOMPARE(outcome.status, Outcome::Status::Failed);
+    QVERIFY(outcome.message.contains("غير موجود"));
+}
+
+void TestPlaylistExport::failedWriteLeavesTheOldFile()
+{
+#ifdef Q_OS_UNIX
+    // A limit on the size of the files this process writes stands in for a full disk.
+    const QString target = m_dir->filePath("list.m3u");
+    QVERIFY(writeFile(target, "old playlist"));
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Outcome outcome = PlaylistExport::write(QByteArray(100000, 'n'), target);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QCOMPARE(outcome.status, Outcome::Status::Failed);
+    QVERIFY(outcome.message.contains(QDir::toNativeSeparators(target)));
+    QCOMPARE(readAll(target), QByteArray("old playlist"));
+    // No temporary file is left behind.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"list.m3u"}));
+#else
+    QSKIP("needs a file size limit");
+#endif
+}
+
+QTEST_APPLESS_MAIN(TestPlaylistExport)
+#include "tst_playlistexport.moc"

@@ -1,0 +1,86 @@
+#include "playlistline.h"
+
+#include <QTest>
+
+class TestPlaylistLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void form_data();
+    void form();
+    void canBeLine_data();
+    void canBeLine();
+};
+
+void TestPlaylistLine::form_data()
+{
+    QTest::addColumn<bool>("fullPath");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QString>("line");
+
+    const QChar win(u'\\');
+    const QChar unix(u'/');
+    QTest::newRow("windows folder") << true << "C:\\Music"
+                                    << "a.mp3" << win << "C:\\Music\\a.mp3";
+    QTest::newRow("windows drive root") << true << "C:\\"
+                                        << "a.mp3" << win << "C:\\a.mp3";
+    QTest::newRow("linux folder") << true << "/home/u/Music"
+                                  << "a.mp3" << unix << "/home/u/Music/a.mp3";
+    QTest::newRow("linux root") << true << "/"
+                                << "a.mp3" << unix << "/a.mp3";
+    QTest::newRow("backslash is a name character on linux") << true << "/srv/a\\"
+                                                            << "b.mp3" << unix << "/srv/a\\/b.mp3";
+    QTest::newRow("arabic") << true << "/موسيقى"
+                            << "أغنية.mp3" << unix << "/موسيقى/أغنية.mp3";
+    QTest::newRow("names only") << false << "C:\\Music"
+                                << "a.mp3" << win << "a.mp3";
+    QTest::newRow("names only keeps inner blanks") << false << "/m"
+                                                   << "my song .mp3" << unix << "my song .mp3";
+    // Players read "#..." as a comment and trim leading blanks: such a name gets "./".
+    QTest::newRow("names only, comment sign") << false << "/m"
+                                              << "#1.mp3" << unix << "./#1.mp3";
+    QTest::newRow("names only, comment sign on windows") << false << "C:\\m"
+                                                         << "#1.mp3" << win << ".\\#1.mp3";
+    QTest::newRow("names only, leading blank") << false << "/m"
+                                               << " intro.mp3" << unix << "./ intro.mp3";
+    QTest::newRow("names only, leading tab") << false << "/m"
+                                             << "\tx.mp3" << unix << "./\tx.mp3";
+    QTest::newRow("full path keeps a leading comment sign") << true << "/m"
+                                                            << "#1.mp3" << unix << "/m/#1.mp3";
+    QTest::newRow("hash inside the name") << false << "/m"
+                                          << "a#1.mp3" << unix << "a#1.mp3";
+}
+
+void TestPlaylistLine::form()
+{
+    QFETCH(bool, fullPath);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QChar, separator);
+    QFETCH(QString, line);
+    QCOMPARE(PlaylistLine::form(fullPath, folder, name, separator), line);
+}
+
+void TestPlaylistLine::canBeLine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("plain") << "a.mp3" << true;
+    QTest::newRow("blanks and signs") << " a;*?.mp3 " << true;
+    QTest::newRow("line feed") << "a\nb.mp3" << false;
+    QTest::newRow("carriage return") << "a\rb.mp3" << false;
+    QTest::newRow("trailing line feed") << "a.mp3\n" << false;
+}
+
+void TestPlaylistLine::canBeLine()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, ok);
+    QCOMPARE(PlaylistLine::canBeLine(name), ok);
+}
+
+QTEST_APPLESS_MAIN(TestPlaylistLine)
+#include "tst_playlistline.moc"
