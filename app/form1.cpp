@@ -1,0 +1,306 @@
+#include "form1.h"
+
+#include "explorertree.h"
+#include "filelistbox.h"
+#include "form2.h"
+#include "label3d.h"
+#include "listbox.h"
+#include "messagebox.h"
+#include "playlistexport.h"
+#include "savedialog.h"
+#include "twips.h"
+#include "vbcolor.h"
+
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+namespace {
+
+const QString programName = QStringLiteral("Korvela");
+
+template <typename Widget>
+Widget *place(Widget *widget, const char *name, const QRect &rect)
+{
+    widget->setObjectName(QLatin1StringView(name));
+    widget->setGeometry(rect);
+    return widget;
+}
+
+// "MS Sans Serif" at a point size, with Arabic script: the fonts the window was designed with.
+QFont designFont(qreal pointSize)
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(pointSize);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+Label3D *folderLabel(QWidget *parent, const QString &caption, quint32 face)
+{
+    auto *label = new Label3D(parent);
+    label->setCaption(caption);
+    label->setFont(designFont(8.25));
+    label->setFacecolor(VbColor::fixed(face));
+    label->setShadowcolor(VbColor::fixed(0x0000FFFF));
+    return label;
+}
+
+void setBackground(QWidget *widget, quint32 colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, VbColor::resolve(colour, palette));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace
+
+Form1::Form1(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      m_background(QStringLiteral(":/korvela/background.bmp"))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(programName);
+    resize(Twips::size(11535, 7170));
+
+    createControls();
+    setTabOrder();
+    connectEvents();
+    Form_Load();
+}
+
+Form1::~Form1() = default;
+
+void Form1::createControls()
+{
+    // Controls as they stand in the window: name, container, place and size in twips, text.
+    Label3D2 = place(folderLabel(this, QStringLiteral("المجلدات"), 0x000000C0), "Label3D2",
+                     Twips::rect(1320, 0, 750, 300));
+    Label3D3 = place(folderLabel(this, QStringLiteral("الملفات"), 0x000000C0), "Label3D3",
+                     Twips::rect(5400, 0, 660, 300));
+    Label3D4 = place(folderLabel(this, QStringLiteral("الملفات المطلوبة"), 0x000000C0), "Label3D4",
+                     Twips::rect(9120, 0, 1245, 300));
+
+    Frame2 = place(new QFrame(this), "Frame2", Twips::rect(0, 0, 615, 255));
+    Frame2->setFrameShape(QFrame::NoFrame);
+    setBackground(Frame2, 0x80000000);
+
+    Frame1 = place(new QFrame(this), "Frame1", Twips::rect(0, 240, 3735, 5895));
+    Frame1->setFrameShape(QFrame::NoFrame);
+    setBackground(Frame1, 0x80000005);
+    ET = place(new ExplorerTree(Frame1), "ET", Twips::rect(0, 0, 3735, 5895));
+
+    File1 = place(new FileListBox(this), "File1", Twips::rect(3840, 240, 3855, 5880));
+
+    List1 = place(new ListBox(this), "List1", Twips::rect(7800, 240, 3735, 5880));
+    List1->setModel(m_builder.selection().displayModel());
+    List1->setToolTip(QStringLiteral("الملفات المطلوب وضعها في الملف "));
+
+    Command5 = place(new QPushButton(QStringLiteral("حول"), this), "Command5",
+                     Twips::rect(120, 6360, 1695, 375));
+    Command4 = place(new QPushButton(QStringLiteral("خروج"), this), "Command4",
+                     Twips::rect(120, 6720, 1695, 375));
+
+    Frame4 = place(new QGroupBox(this), "Frame4", Twips::rect(2280, 6240, 975, 855));
+    Label3D1 = place(folderLabel(Frame4, QStringLiteral("الملحق "), 0x000000FF), "Label3D1",
+                     Twips::rect(240, 120, 675, 300));
+    Text1 = place(new QLineEdit(QStringLiteral("."), Frame4), "Text1",
+                  Twips::rect(120, 450, 735, 345));
+    Text1->setAlignment(Qt::AlignCenter);
+    Text1->setFont(designFont(9.75));
+
+    // The playlist text is assembled as a plain string: a text box would not keep carriage
+    // returns exactly. The box stays, hidden, as the window was designed.
+    Text2 = place(new QPlainTextEdit(this), "Text2", Twips::rect(3480, 6120, 375, 375));
+    Text2->hide();
+    List2 = place(new ListBox(this), "List2", Twips::rect(3480, 6120, 495, 420));
+    List2->setModel(m_builder.selection().lineModel());
+    List2->hide();
+
+    Frame3 = place(new QGroupBox(QStringLiteral(" اختر"), this), "Frame3",
+                   Twips::rect(6240, 6120, 2535, 975));
+    Frame3->setLayoutDirection(Qt::RightToLeft);
+    optA = place(new QRadioButton(QStringLiteral("مسار الملفات كاملاً"), Frame3), "optA",
+                 Twips::rect(480, 240, 1695, 255));
+    optB = place(new QRadioButton(QStringLiteral("أسماء الملفات فقط"), Frame3), "optB",
+                 Twips::rect(480, 600, 1695, 255));
+    // The options read left to right inside the right-to-left frame.
+    optA->setLayoutDirection(Qt::LeftToRight);
+    optB->setLayoutDirection(Qt::LeftToRight);
+    optA->setChecked(true);
+
+    Command1 = place(new QPushButton(QStringLiteral("نفذ"), this), "Command1",
+                     Twips::rect(9120, 6360, 735, 735));
+    Command2 = place(new QPushButton(QStringLiteral("تحديد الكل"), this), "Command2",
+                     Twips::rect(9840, 6360, 1575, 375));
+    Command3 = place(new QPushButton(QStringLiteral("حذف الكل"), this), "Command3",
+                     Twips::rect(9840, 6720, 1575, 375));
+
+    Coco = new SaveDialog(this);
+    Coco->setObjectName(QStringLiteral("Coco"));
+    Coco->setExtension(QStringLiteral("m3u"));
+
+    // Frames and labels take no focus; the folder tree has it when the window opens.
+    for (QWidget *passive : {static_cast<QWidget *>(Frame1), static_cast<QWidget *>(Frame2),
+                             static_cast<QWidget *>(Frame3), static_cast<QWidget *>(Frame4)})
+        passive->setFocusPolicy(Qt::NoFocus);
+    ET->setFocus();
+}
+
+void Form1::setTabOrder()
+{
+    const QWidget *order[] = {ET,       File1,    Command1, List1, Command2, Command3,
+                              Command4, Command5, optB,     optA,  Text1};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
+}
+
+void Form1::connectEvents()
+{
+    connect(ET, &ExplorerTree::OnDirChanged, this, &Form1::ET_OnDirChanged);
+    connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+    connect(File1, &ListBox::DblClick, this, &Form1::File1_DblClick);
+    connect(List1, &ListBox::DblClick, this, &Form1::List1_DblClick);
+    connect(optA, &QRadioButton::clicked, this, &Form1::optA_Click);
+    connect(optB, &QRadioButton::clicked, this, &Form1::optB_Click);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
+    connect(Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
+}
+
+void Form1::paintEvent(QPaintEvent *)
+{
+    // The background picture, unscaled, at the top-left corner.
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_background);
+}
+
+void Form1::showEvent(QShowEvent *event)
+{
+    if (!m_placed) {
+        m_placed = true;
+        if (const QScreen *screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+void Form1::tell(const Outcome &outcome)
+{
+    if (outcome.message.isEmpty())
+        return;
+    MessageBox::tell(this, programName, outcome.message,
+                     outcome.status == Outcome::Status::Failed ? QMessageBox::Critical
+                                                               : QMessageBox::Warning);
+}
+
+void Form1::Form_Load()
+{
+    m_builder.setPathMode(true);
+}
+
+void Form1::ET_OnDirChanged()
+{
+    // A folder that cannot be shown leaves the file list as it was, and says nothing.
+    File1->setPath(ET->Path());
+}
+
+void Form1::Text1_Change()
+{
+    if (Text1->text().isEmpty())
+        Text1->setText(QStringLiteral(".")); // runs this handler again, nested
+    File1->setPattern(QStringLiteral("*.") + Text1->text());
+    if (Text1->text() == QLatin1StringView("."))
+        File1->setPattern(QStringLiteral("*.*"));
+}
+
+void Form1::File1_DblClick()
+{
+    tell(m_builder.addChosenFile(File1->Path(), File1->List(File1->ListIndex())));
+}
+
+void Form1::List1_DblClick()
+{
+    tell(m_builder.removeEntry(List1->ListIndex()));
+}
+
+void Form1::optA_Click()
+{
+    m_builder.setPathMode(true);
+}
+
+void Form1::optB_Click()
+{
+    m_builder.setPathMode(false);
+}
+
+void Form1::Command1_Click()
+{
+    // Lines that the encoding cannot write are reported before a name is asked for.
+    QByteArray bytes;
+    const Outcome encoded = PlaylistExport::encode(m_builder.lines(), &bytes, m_encoding);
+    if (!encoded.ok()) {
+        tell(encoded);
+        return;
+    }
+
+    Coco->setInitialDir(File1->Path());
+    if (!Coco->ShowSave())
+        return;
+    const QString target = PlaylistExport::targetName(Coco->FileName());
+    if (QFileInfo::exists(target) && !QFileInfo(target).isDir()) {
+        const auto answer = MessageBox::ask(
+            this, programName,
+            QStringLiteral("الملف «%1» موجود. هل تريد استبداله بقائمة التشغيل الجديدة؟")
+                .arg(target),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Question);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    tell(PlaylistExport::write(bytes, target));
+    File1->Refresh();
+}
+
+void Form1::Command2_Click()
+{
+    const int count = File1->ListCount();
+    QStringList names;
+    names.reserve(count);
+    for (int i = 0; i < count; ++i)
+        names.append(File1->List(i));
+    tell(m_builder.addAllFiles(File1->Path(), names));
+}
+
+void Form1::Command3_Click()
+{
+    m_builder.clearAll();
+}
+
+void Form1::Command4_Click()
+{
+    const auto answer = MessageBox::ask(this, programName,
+                                        QStringLiteral("هل تريد حقا الخروج من البرنامج"),
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
+                                        QMessageBox::Information);
+    if (answer == QMessageBox::Yes)
+        close();
+}
+
+void Form1::Command5_Click()
+{
+    Form2 form2(this);
+    form2.exec();
+}

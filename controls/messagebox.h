@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QMessageBox>
+
+#include <optional>
+
+// Modal message boxes in Arabic (right to left, Qt's Arabic buttons). Tests answer the next
+// box without showing it, and read what it said.
+namespace MessageBox {
+
+// Asks a question and returns the button chosen.
+QMessageBox::StandardButton ask(QWidget *parent, const QString &title, const QString &text,
+                                QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton defaultButton, QMessageBox::Icon icon);
+
+// Tells the user something; returns when the box is closed.
+void tell(QWidget *parent, const QString &title, const QString &text, QMessageBox::Icon icon);
+
+// For tests: the next box shows nothing and returns this answer.
+void setNextAnswer(QMessageBox::StandardButton answer);
+// For tests: the text of the last box, shown or answered, and how many boxes were asked.
+QString lastText();
+int count();
+
+} // namespace MessageBox

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+// The save dialog: Qt's own file dialog (the same on every desktop, in Arabic), for files of
+// one type. The type's extension serves as the dialog's file-type filter and default suffix.
+class SaveDialog : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SaveDialog(QWidget *parent);
+
+    QString extension() const { return m_extension; }
+    void setExtension(const QString &extension) { m_extension = extension; }
+
+    // The folder the dialog opens in.
+    void setInitialDir(const QString &dir) { m_initialDir = dir; }
+
+    // Shows the dialog and waits until it is closed. Returns false when it was cancelled.
+    bool ShowSave();
+
+    // The name chosen at the last ShowSave, without the type's extension: the caller appends
+    // it, so a name picked or typed with the extension names that very file.
+    QString FileName() const { return m_fileName; }
+
+    // For tests: the next ShowSave shows nothing and returns this name (a null text: cancel).
+    static void setNextFileName(const std::optional<QString> &name);
+
+private:
+    QWidget *parentWidget() const;
+
+    QString m_extension;
+    QString m_initialDir;
+    QString m_fileName;
+    static std::optional<std::optional<QString>> s_nextFileName;
+};
