@@ -3,6 +3,7 @@
 #include "explorertree.h"
 #include "filelistbox.h"
 #include "form2.h"
+#include "frame.h"
 #include "label3d.h"
 #include "listbox.h"
 #include "messagebox.h"
@@ -12,7 +13,6 @@
 #include "vbcolor.h"
 
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -24,8 +24,7 @@ namespace {
 
 const QString programName = QStringLiteral("Korvela");
 
-template <typename Widget>
-Widget *place(Widget *widget, const char *name, const QRect &rect)
+template <typename Widget> Widget *place(Widget *widget, const char *name, const QRect &rect)
 {
     widget->setObjectName(QLatin1StringView(name));
     widget->setGeometry(rect);
@@ -89,12 +88,14 @@ void Form1::createControls()
     Label3D4 = place(folderLabel(this, QStringLiteral("الملفات المطلوبة"), 0x000000C0), "Label3D4",
                      Twips::rect(9120, 0, 1245, 300));
 
-    Frame2 = place(new QFrame(this), "Frame2", Twips::rect(0, 0, 615, 255));
-    Frame2->setFrameShape(QFrame::NoFrame);
+    Frame2 = place(new Frame(this), "Frame2", Twips::rect(0, 0, 615, 255));
+    Frame2->setCaption(QStringLiteral("Frame2"));
+    Frame2->setBorderStyle(Frame::None);
     setBackground(Frame2, 0x80000000);
 
-    Frame1 = place(new QFrame(this), "Frame1", Twips::rect(0, 240, 3735, 5895));
-    Frame1->setFrameShape(QFrame::NoFrame);
+    Frame1 = place(new Frame(this), "Frame1", Twips::rect(0, 240, 3735, 5895));
+    Frame1->setCaption(QStringLiteral("Frame1"));
+    Frame1->setBorderStyle(Frame::None);
     setBackground(Frame1, 0x80000005);
     ET = place(new ExplorerTree(Frame1), "ET", Twips::rect(0, 0, 3735, 5895));
 
@@ -109,11 +110,11 @@ void Form1::createControls()
     Command4 = place(new QPushButton(QStringLiteral("خروج"), this), "Command4",
                      Twips::rect(120, 6720, 1695, 375));
 
-    Frame4 = place(new QGroupBox(this), "Frame4", Twips::rect(2280, 6240, 975, 855));
+    Frame4 = place(new Frame(this), "Frame4", Twips::rect(2280, 6240, 975, 855));
     Label3D1 = place(folderLabel(Frame4, QStringLiteral("الملحق "), 0x000000FF), "Label3D1",
                      Twips::rect(240, 120, 675, 300));
-    Text1 = place(new QLineEdit(QStringLiteral("."), Frame4), "Text1",
-                  Twips::rect(120, 450, 735, 345));
+    Text1 =
+        place(new QLineEdit(QStringLiteral("."), Frame4), "Text1", Twips::rect(120, 450, 735, 345));
     Text1->setAlignment(Qt::AlignCenter);
     Text1->setFont(designFont(9.75));
 
@@ -125,8 +126,8 @@ void Form1::createControls()
     List2->setModel(m_builder.selection().lineModel());
     List2->hide();
 
-    Frame3 = place(new QGroupBox(QStringLiteral(" اختر"), this), "Frame3",
-                   Twips::rect(6240, 6120, 2535, 975));
+    Frame3 = place(new Frame(this), "Frame3", Twips::rect(6240, 6120, 2535, 975));
+    Frame3->setCaption(QStringLiteral(" اختر"));
     Frame3->setLayoutDirection(Qt::RightToLeft);
     optA = place(new QRadioButton(QStringLiteral("مسار الملفات كاملاً"), Frame3), "optA",
                  Twips::rect(480, 240, 1695, 255));
@@ -148,10 +149,7 @@ void Form1::createControls()
     Coco->setObjectName(QStringLiteral("Coco"));
     Coco->setExtension(QStringLiteral("m3u"));
 
-    // Frames and labels take no focus; the folder tree has it when the window opens.
-    for (QWidget *passive : {static_cast<QWidget *>(Frame1), static_cast<QWidget *>(Frame2),
-                             static_cast<QWidget *>(Frame3), static_cast<QWidget *>(Frame4)})
-        passive->setFocusPolicy(Qt::NoFocus);
+    // The folder tree has the focus when the window opens.
     ET->setFocus();
 }
 
@@ -291,10 +289,9 @@ void Form1::Command3_Click()
 
 void Form1::Command4_Click()
 {
-    const auto answer = MessageBox::ask(this, programName,
-                                        QStringLiteral("هل تريد حقا الخروج من البرنامج"),
-                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
-                                        QMessageBox::Information);
+    const auto answer = MessageBox::ask(
+        this, programName, QStringLiteral("هل تريد حقا الخروج من البرنامج"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Information);
     if (answer == QMessageBox::Yes)
         close();
 }

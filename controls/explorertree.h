@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QIcon>
+#include <QPersistentModelIndex>
 #include <QTreeWidget>
 
 // The folder tree: the computer's folders (no files, no hidden folders), each level sorted by
@@ -20,7 +22,8 @@ public:
     // The item's folder path, empty for an entry that stands for no folder.
     static QString pathOf(const QTreeWidgetItem *item);
     // The rectangle of the item's name in viewport coordinates: the part of the row that a
-    // click must hit to change the folder.
+    // click must hit to change the folder. Empty when the item is not laid out (a collapsed
+    // parent's child).
     QRect nameRect(const QTreeWidgetItem *item) const;
     // Adds a top-level entry for a folder (the constructor adds the standard ones).
     QTreeWidgetItem *addTopLevelFolder(const QString &path, const QString &label);
@@ -37,9 +40,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void addStandardFolders();
+    QTreeWidgetItem *makeFolderItem(const QString &path, const QString &label) const;
     void loadChildren(QTreeWidgetItem *item);
     void showChildren(QTreeWidgetItem *item, const QStringList &names);
 
     QString m_path;
     QPersistentModelIndex m_pressedName;
+    QIcon m_folderIcon;
+    QIcon m_driveIcon;
 };

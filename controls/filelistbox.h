@@ -22,12 +22,15 @@ public:
     bool setPath(const QString &path);
 
     QString Pattern() const { return m_pattern.text(); }
+    // Shows the files of the folder that match the new pattern; when the folder can no longer
+    // be read, the pattern is kept and the rows stay as they were.
     void setPattern(const QString &pattern);
 
     // The name of the current file, or an empty text when there is none.
     QString FileName() const;
 
-    // Reads the folder again. Returns false, keeping what is shown, when it cannot be read.
+    // Reads the folder again, keeping the current file current when it is still there.
+    // Returns false, keeping what is shown, when the folder cannot be read.
     bool Refresh();
 
     // True when the folder holds more matching files than the list can show; it then shows
@@ -35,6 +38,8 @@ public:
     bool isTruncated() const { return m_truncated; }
 
 private:
+    bool list(const QString &path, bool keepCurrent);
+
     QStringListModel *m_model;
     QString m_path;
     FilePattern m_pattern;

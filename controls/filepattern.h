@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QList>
 #include <QString>
-#include <QStringList>
+#include <QStringView>
 
 // A file-name pattern as the user types it into the extension box, matched the way the
 // Windows file list matches it: letter case ignored, "*" for any run of characters, "?" for
 // one character, several patterns separated by ";". Every other character, "[" and "]"
 // included, stands for itself. A pattern that ends in ".*" also lets through names that have
-// no full stop at all, so "*.*" lets every name through.
+// no full stop at all, so "*.*" lets every name through. A text with no pattern in it (empty,
+// or only ";") lets nothing through.
 class FilePattern
 {
 public:
@@ -15,9 +17,17 @@ public:
     explicit FilePattern(const QString &pattern);
 
     QString text() const { return m_text; }
-    bool matches(const QString &name) const;
+    bool matches(QStringView name) const;
 
 private:
+    struct Part
+    {
+        QString folded;            // case-folded, runs of "*" made one
+        qsizetype minimum = 0;     // characters a name needs at least: all but the "*"
+        bool anyExtension = false; // ends in ".*"
+    };
+
     QString m_text;
-    QStringList m_parts; // case-folded, empty parts dropped
+    QList<Part> m_parts; // empty parts dropped
+    bool m_matchesAll = false;
 };

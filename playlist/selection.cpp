@@ -1,5 +1,7 @@
 #include "selection.h"
 
+#include "namecollator.h"
+
 #include <algorithm>
 
 // The two views of the selection. They hold nothing of their own and only tell their list
@@ -65,12 +67,9 @@ private:
 };
 
 Selection::Selection(const QLocale &locale, QObject *parent)
-    : QObject(parent), m_collator(locale), m_displayModel(new SelectionDisplayModel(this)),
-      m_lineModel(new SelectionLineModel(this))
-{
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
-    m_collator.setNumericMode(true);
-}
+    : QObject(parent), m_collator(nameCollator(true, locale)),
+      m_displayModel(new SelectionDisplayModel(this)), m_lineModel(new SelectionLineModel(this))
+{}
 
 Selection::~Selection() = default;
 

@@ -1,15 +1,15 @@
 #include "appsetup.h"
 #include "explorertree.h"
 #include "filelistbox.h"
-#include "label3d.h"
 #include "form1.h"
+#include "frame.h"
+#include "label3d.h"
 #include "listbox.h"
 #include "messagebox.h"
 #include "savedialog.h"
 #include "twips.h"
 
 #include <QApplication>
-#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -117,32 +117,48 @@ void TestForm1::controlsStandWhereTheWindowWasDesigned_data()
     QTest::addColumn<QRect>("twips");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("Label3D2") << "Label3D2" << "Form1" << QRect(1320, 0, 750, 300) << "المجلدات";
-    QTest::newRow("Label3D3") << "Label3D3" << "Form1" << QRect(5400, 0, 660, 300) << "الملفات";
-    QTest::newRow("Label3D4") << "Label3D4" << "Form1" << QRect(9120, 0, 1245, 300)
-                              << "الملفات المطلوبة";
-    QTest::newRow("Frame2") << "Frame2" << "Form1" << QRect(0, 0, 615, 255) << "";
-    QTest::newRow("Frame1") << "Frame1" << "Form1" << QRect(0, 240, 3735, 5895) << "";
-    QTest::newRow("ET") << "ET" << "Frame1" << QRect(0, 0, 3735, 5895) << "";
-    QTest::newRow("File1") << "File1" << "Form1" << QRect(3840, 240, 3855, 5880) << "";
-    QTest::newRow("List1") << "List1" << "Form1" << QRect(7800, 240, 3735, 5880) << "";
-    QTest::newRow("Command5") << "Command5" << "Form1" << QRect(120, 6360, 1695, 375) << "حول";
-    QTest::newRow("Command4") << "Command4" << "Form1" << QRect(120, 6720, 1695, 375) << "خروج";
-    QTest::newRow("Frame4") << "Frame4" << "Form1" << QRect(2280, 6240, 975, 855) << "";
-    QTest::newRow("Label3D1") << "Label3D1" << "Frame4" << QRect(240, 120, 675, 300) << "الملحق ";
-    QTest::newRow("Text1") << "Text1" << "Frame4" << QRect(120, 450, 735, 345) << ".";
-    QTest::newRow("Text2") << "Text2" << "Form1" << QRect(3480, 6120, 375, 375) << "";
-    QTest::newRow("List2") << "List2" << "Form1" << QRect(3480, 6120, 495, 420) << "";
-    QTest::newRow("Frame3") << "Frame3" << "Form1" << QRect(6240, 6120, 2535, 975) << " اختر";
-    QTest::newRow("optA") << "optA" << "Frame3" << QRect(480, 240, 1695, 255)
-                          << "مسار الملفات كاملاً";
-    QTest::newRow("optB") << "optB" << "Frame3" << QRect(480, 600, 1695, 255)
-                          << "أسماء الملفات فقط";
-    QTest::newRow("Command1") << "Command1" << "Form1" << QRect(9120, 6360, 735, 735) << "نفذ";
-    QTest::newRow("Command2") << "Command2" << "Form1" << QRect(9840, 6360, 1575, 375)
-                              << "تحديد الكل";
-    QTest::newRow("Command3") << "Command3" << "Form1" << QRect(9840, 6720, 1575, 375)
-                              << "حذف الكل";
+    QTest::newRow("Label3D2") << "Label3D2"
+                              << "Form1" << QRect(1320, 0, 750, 300) << "المجلدات";
+    QTest::newRow("Label3D3") << "Label3D3"
+                              << "Form1" << QRect(5400, 0, 660, 300) << "الملفات";
+    QTest::newRow("Label3D4") << "Label3D4"
+                              << "Form1" << QRect(9120, 0, 1245, 300) << "الملفات المطلوبة";
+    QTest::newRow("Frame2") << "Frame2"
+                            << "Form1" << QRect(0, 0, 615, 255) << "";
+    QTest::newRow("Frame1") << "Frame1"
+                            << "Form1" << QRect(0, 240, 3735, 5895) << "";
+    QTest::newRow("ET") << "ET"
+                        << "Frame1" << QRect(0, 0, 3735, 5895) << "";
+    QTest::newRow("File1") << "File1"
+                           << "Form1" << QRect(3840, 240, 3855, 5880) << "";
+    QTest::newRow("List1") << "List1"
+                           << "Form1" << QRect(7800, 240, 3735, 5880) << "";
+    QTest::newRow("Command5") << "Command5"
+                              << "Form1" << QRect(120, 6360, 1695, 375) << "حول";
+    QTest::newRow("Command4") << "Command4"
+                              << "Form1" << QRect(120, 6720, 1695, 375) << "خروج";
+    QTest::newRow("Frame4") << "Frame4"
+                            << "Form1" << QRect(2280, 6240, 975, 855) << "";
+    QTest::newRow("Label3D1") << "Label3D1"
+                              << "Frame4" << QRect(240, 120, 675, 300) << "الملحق ";
+    QTest::newRow("Text1") << "Text1"
+                           << "Frame4" << QRect(120, 450, 735, 345) << ".";
+    QTest::newRow("Text2") << "Text2"
+                           << "Form1" << QRect(3480, 6120, 375, 375) << "";
+    QTest::newRow("List2") << "List2"
+                           << "Form1" << QRect(3480, 6120, 495, 420) << "";
+    QTest::newRow("Frame3") << "Frame3"
+                            << "Form1" << QRect(6240, 6120, 2535, 975) << " اختر";
+    QTest::newRow("optA") << "optA"
+                          << "Frame3" << QRect(480, 240, 1695, 255) << "مسار الملفات كاملاً";
+    QTest::newRow("optB") << "optB"
+                          << "Frame3" << QRect(480, 600, 1695, 255) << "أسماء الملفات فقط";
+    QTest::newRow("Command1") << "Command1"
+                              << "Form1" << QRect(9120, 6360, 735, 735) << "نفذ";
+    QTest::newRow("Command2") << "Command2"
+                              << "Form1" << QRect(9840, 6360, 1575, 375) << "تحديد الكل";
+    QTest::newRow("Command3") << "Command3"
+                              << "Form1" << QRect(9840, 6720, 1575, 375) << "حذف الكل";
 }
 
 void TestForm1::controlsStandWhereTheWindowWasDesigned()
@@ -155,13 +171,12 @@ void TestForm1::controlsStandWhereTheWindowWasDesigned()
     auto *widget = m_form->findChild<QWidget *>(name);
     QVERIFY(widget);
     QCOMPARE(widget->parentWidget()->objectName(), container);
-    QCOMPARE(widget->geometry(),
-             Twips::rect(twips.x(), twips.y(), twips.width(), twips.height()));
+    QCOMPARE(widget->geometry(), Twips::rect(twips.x(), twips.y(), twips.width(), twips.height()));
     QString shown;
     if (auto *button = qobject_cast<QAbstractButton *>(widget))
         shown = button->text();
-    else if (auto *box = qobject_cast<QGroupBox *>(widget))
-        shown = box->title();
+    else if (auto *frame = qobject_cast<Frame *>(widget))
+        shown = frame->borderStyle() == Frame::None ? QString() : frame->caption();
     else if (auto *edit = qobject_cast<QLineEdit *>(widget))
         shown = edit->text();
     else if (auto *label = qobject_cast<Label3D *>(widget))
@@ -183,14 +198,15 @@ void TestForm1::startState()
     QCOMPARE(file1()->Pattern(), QString("*.*"));
     QCOMPARE(QApplication::focusWidget(), m_form->findChild<QWidget *>("ET"));
 
-    // Tab visits the controls in the designed order; the two options are one stop.
+    // Tab visits the controls in the designed order; the two options are one stop, and the
+    // arrow keys move between them.
     QStringList visited;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 11; ++i) {
         visited.append(QApplication::focusWidget()->objectName());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QCOMPARE(visited, QStringList({"ET", "File1", "Command1", "List1", "Command2", "Command3",
-                                   "Command4", "Command5", "optA", "Text1"}));
+                                   "Command4", "Command5", "optB", "Text1", "ET"}));
 }
 
 void TestForm1::extensionBox_data()
@@ -201,13 +217,24 @@ void TestForm1::extensionBox_data()
     QTest::addColumn<QStringList>("files");
 
     const QStringList all{"a.mp3", "b.mp3", "C.MP3", "notes.txt", "README"};
-    QTest::newRow("extension") << "mp3" << "mp3" << "*.mp3"
-                               << QStringList{"a.mp3", "b.mp3", "C.MP3"};
-    QTest::newRow("full stop") << "." << "." << "*.*" << all;
-    QTest::newRow("asterisk") << "*" << "*" << "*.*" << all;
-    QTest::newRow("leading full stop") << ".mp3" << ".mp3" << "*..mp3" << QStringList{};
-    QTest::newRow("emptied") << "" << "." << "*.*" << all;
-    QTest::newRow("bracket is literal") << "[" << "[" << "*.[" << QStringList{};
+    QTest::newRow("extension") << "mp3"
+                               << "mp3"
+                               << "*.mp3" << QStringList{"a.mp3", "b.mp3", "C.MP3"};
+    QTest::newRow("full stop") << "."
+                               << "."
+                               << "*.*" << all;
+    QTest::newRow("asterisk") << "*"
+                              << "*"
+                              << "*.*" << all;
+    QTest::newRow("leading full stop") << ".mp3"
+                                       << ".mp3"
+                                       << "*..mp3" << QStringList{};
+    QTest::newRow("emptied") << ""
+                             << "."
+                             << "*.*" << all;
+    QTest::newRow("bracket is literal") << "["
+                                        << "["
+                                        << "*.[" << QStringList{};
 }
 
 void TestForm1::extensionBox()
@@ -219,9 +246,12 @@ void TestForm1::extensionBox()
 
     auto *text1 = m_form->findChild<QLineEdit *>("Text1");
     m_form->builder().addChosenFile("/elsewhere", "kept.mp3");
+    // Typing over the whole text, as a user changes the extension.
     text1->selectAll();
-    QTest::keyClick(text1, Qt::Key_Backspace);
-    QTest::keyClicks(text1, typed);
+    if (typed.isEmpty())
+        QTest::keyClick(text1, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(text1, typed);
     QCOMPARE(text1->text(), boxText);
     QCOMPARE(file1()->Pattern(), pattern);
     QCOMPARE(rows(file1()), files);
@@ -239,7 +269,8 @@ void TestForm1::clickOnAFolderNameShowsItsFiles()
 
     // The icon is not the name: nothing changes.
     const QRect name = tree->nameRect(item);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(name.left() - 8, name.center().y()));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      QPoint(name.left() - 8, name.center().y()));
     QCOMPARE(file1()->ListCount(), 0);
 
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, name.center());

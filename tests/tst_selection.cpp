@@ -40,6 +40,7 @@ private slots:
     void removalTakesTheLineOfThatRow();
     void displayCollation_data();
     void displayCollation();
+    void cLocaleStillIgnoresCaseAndComparesNumbers();
     void addAllFollowsTheFileListOrder();
     void addAllMergesIntoExistingEntries();
     void noCurrentEntryChangesNothing();
@@ -153,6 +154,13 @@ void TestSelection::displayCollation()
     m_builder->clearAll();
     m_builder->addAllFiles("C:\\m", added);
     QCOMPARE(displayed(*m_builder), shown);
+}
+
+void TestSelection::cLocaleStillIgnoresCaseAndComparesNumbers()
+{
+    PlaylistBuilder builder(QLocale::c());
+    builder.addAllFiles("/m", {"b 10.mp3", "B 2.mp3", "a.mp3"});
+    QCOMPARE(displayed(builder), QStringList({"a.mp3", "B 2.mp3", "b 10.mp3"}));
 }
 
 void TestSelection::addAllFollowsTheFileListOrder()

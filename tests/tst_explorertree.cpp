@@ -1,0 +1,325 @@
+#include "explorertree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <memory>
+
+namespace {
+
+QStringList childNames(const QTreeWidgetItem *item)
+{
+    QStringList names;
+    for (int i = 0; i < item->childCount(); ++i)
+        names.append(item->child(i)->text(0));
+    return names;
+}
+
+QTreeWidgetItem *childNamed(const QTreeWidgetItem *item, const QString &name)
+{
+    for (int i = 0; i < item->childCount(); ++i) {
+        if (item->child(i)->text(0) == name)
+            return item->child(i);
+    }
+    return nullptr;
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+class TestExplorerTree : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void topLevelHoldsHomeRootAndVolumes();
+    void childrenAreVisibleFoldersSortedByName();
+    void childrenAreReadOnce();
+    void symbolicLinkLoopExpandsOneLevelAtATime();
+    void unreadableFolderShowsNoChildren();
+    void entryGoneWhileReading();
+    void clickOnNameRaisesWithThePath();
+    void clickPlaces_data();
+    void clickPlaces();
+    void keyboardMovesRaiseNothing();
+    void placeholderClickKeepsThePath();
+
+private:
+    bool expand(QTreeWidgetItem *item);
+    QString fixture(const QString &name) const { return m_dir->filePath(name); }
+    void click(const QPoint &pos, Qt::MouseButton button = Qt::LeftButton);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ExplorerTree> m_tree;
+    QTreeWidgetItem *m_top = nullptr;
+};
+
+// Folders whose names sort differently by code point, by case and by number; a hidden folder,
+// a file, a folder with something inside, and a link back to the fixture itself.
+void TestExplorerTree::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QDir dir(m_dir->path());
+    for (const char *name : {"folder 10", "folder 2", "alpha", "Beta", ".hidden", "locked/inside"})
+        QVERIFY(dir.mkpath(QString::fromUtf8(name)));
+    QFile file(fixture("file.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(QFile::link(m_dir->path(), fixture("loop")));
+
+    m_tree = std::make_unique<ExplorerTree>();
+    m_tree->clear();
+    m_top = m_tree->addTopLevelFolder(native(m_dir->path()), "Fixture");
+    m_tree->resize(400, 300);
+    m_tree->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_tree.get()));
+}
+
+void TestExplorerTree::cleanup()
+{
+    m_tree.reset();
+    m_dir.reset();
+}
+
+bool TestExplorerTree::expand(QTreeWidgetItem *item)
+{
+    QSignalSpy loaded(m_tree.get(), &ExplorerTree::folderLoaded);
+    item->setExpanded(true);
+    return loaded.wait(5000) && loaded.first().first().toString() == ExplorerTree::pathOf(item);
+}
+
+void TestExplorerTree::click(const QPoint &pos, Qt::MouseButton button)
+{
+    QTest::mouseClick(m_tree->viewport(), button, {}, pos);
+}
+
+void TestExplorerTree::topLevelHoldsHomeRootAndVolumes()
+{
+    const ExplorerTree tree;
+    QStringList paths;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = tree.topLevelItem(i);
+        const QString path = ExplorerTree::pathOf(item);
+        QVERIFY2(QFileInfo(QDir::fromNativeSeparators(path)).isDir(), qPrintable(path));
+        QVERIFY2(item->text(0).startsWith(path), qPrintable(item->text(0)));
+        QVERIFY2(!item->isExpanded(), qPrintable(path));
+        paths.append(path);
+    }
+#ifdef Q_OS_WIN
+    QCOMPARE(paths.size(), QDir::drives().size());
+    QVERIFY(paths.first().endsWith(":\\"));
+#else
+    QVERIFY(paths.contains(native(QDir::homePath())));
+    QVERIFY(paths.contains(QDir::rootPath()));
+    QVERIFY(!paths.contains("/proc"));
+    QVERIFY(!paths.contains("/sys"));
+#endif
+    QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), paths.size());
+    QCOMPARE(tree.currentItem(), nullptr);
+    QVERIFY(tree.selectedItems().isEmpty());
+    QVERIFY(tree.Path().isEmpty());
+}
+
+void TestExplorerTree::childrenAreVisibleFoldersSortedByName()
+{
+    QVERIFY(expand(m_top));
+    QCOMPARE(childNames(m_top),
+             (QStringList{"alpha", "Beta", "folder 2", "folder 10", "locked", "loop"}));
+    QCOMPARE(ExplorerTree::pathOf(childNamed(m_top, "folder 2")), native(fixture("folder 2")));
+
+    // Each child can be expanded in turn: it shows an arrow before it has been read.
+    QTreeWidgetItem *alpha = childNamed(m_top, "alpha");
+    QCOMPARE(alpha->childCount(), 1);
+    QVERIFY(expand(alpha));
+    QCOMPARE(alpha->childCount(), 0);
+}
+
+void TestExplorerTree::childrenAreReadOnce()
+{
+    QVERIFY(expand(m_top));
+    m_top->setExpanded(false);
+    QVERIFY(QDir(m_dir->path()).mkdir("added later"));
+
+    QSignalSpy loaded(m_tree.get(), &ExplorerTree::folderLoaded);
+    m_top->setExpanded(true);
+    QVERIFY(!loaded.wait(200));
+    QVERIFY(!childNames(m_top).contains("added later"));
+}
+
+void TestExplorerTree::symbolicLinkLoopExpandsOneLevelAtATime()
+{
+    QVERIFY(expand(m_top));
+    QTreeWidgetItem *loop = childNamed(m_top, "loop");
+    QVERIFY(loop);
+    QVERIFY(expand(loop));
+    QCOMPARE(childNames(loop), childNames(m_top));
+
+    QTreeWidgetItem *again = childNamed(loop, "loop");
+    QVERIFY(expand(again));
+    QCOMPARE(ExplorerTree::pathOf(again), native(fixture("loop/loop")));
+    QCOMPARE(childNamed(again, "loop")->childCount(), 1); // not read until expanded
+}
+
+void TestExplorerTree::unreadableFolderShowsNoChildren()
+{
+    QVERIFY(expand(m_top));
+    const QString locked = fixture("locked");
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    const bool readable = !QDir(locked).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
+    QTreeWidgetItem *item = childNamed(m_top, "locked");
+    const bool loaded = expand(item);
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (readable)
+        QSKIP("This user reads folders whatever their permissions (root)");
+
+    QVERIFY(loaded);
+    QCOMPARE(item->childCount(), 0);
+}
+
+// The reading outlives its entry, or the whole tree: its names go nowhere.
+void TestExplorerTree::entryGoneWhileReading()
+{
+    QSignalSpy loaded(m_tree.get(), &ExplorerTree::folderLoaded);
+    m_top->setExpanded(true);
+    m_tree->clear();
+    QVERIFY(!loaded.wait(300));
+    QCOMPARE(m_tree->topLevelItemCount(), 0);
+
+    m_top = m_tree->addTopLevelFolder(native(m_dir->path()), "Fixture");
+    m_top->setExpanded(true);
+    m_tree.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+}
+
+void TestExplorerTree::clickOnNameRaisesWithThePath()
+{
+    QVERIFY(expand(m_top));
+    QSignalSpy changed(m_tree.get(), &ExplorerTree::OnDirChanged);
+    QTreeWidgetItem *folder = childNamed(m_top, "folder 2");
+
+    click(m_tree->nameRect(folder).center());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(m_tree->Path(), native(fixture("folder 2")));
+    QCOMPARE(m_tree->currentItem(), folder);
+
+    // Already selected: raised again.
+    click(m_tree->nameRect(folder).center());
+    QCOMPARE(changed.count(), 2);
+
+    click(m_tree->nameRect(m_top).center());
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(m_tree->Path(), native(m_dir->path()));
+}
+
+void TestExplorerTree::clickPlaces_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<bool>("onName");
+    QTest::addColumn<bool>("raises");
+
+    QTest::newRow("name, middle") << "middle" << true << true;
+    QTest::newRow("name, first pixel") << "first" << true << true;
+    QTest::newRow("name, last pixel") << "last" << true << true;
+    QTest::newRow("name, right button") << "right button" << true << false;
+    QTest::newRow("icon") << "icon" << false << false;
+    QTest::newRow("expand arrow") << "arrow" << false << false;
+    QTest::newRow("beside the name, in the row") << "beside" << false << false;
+    QTest::newRow("beside the name, far right") << "far right" << false << false;
+}
+
+void TestExplorerTree::clickPlaces()
+{
+    QFETCH(QString, place);
+    QFETCH(bool, onName);
+    QFETCH(bool, raises);
+
+    QVERIFY(expand(m_top));
+    // The shortest name, so the column leaves room beside it.
+    QTreeWidgetItem *item = childNamed(m_top, "Beta");
+    const QRect name = m_tree->nameRect(item);
+    const QRect cell = m_tree->visualRect(m_tree->indexFromItem(item));
+    QVERIFY(!name.isEmpty());
+    QVERIFY(cell.contains(name));
+    QVERIFY(!item->icon(0).isNull());
+
+    const int y = name.center().y();
+    QPoint pos;
+    if (place == "middle" || place == "right button")
+        pos = name.center();
+    else if (place == "first")
+        pos = QPoint(name.left(), y);
+    else if (place == "last")
+        pos = QPoint(name.right(), y);
+    else if (place == "icon")
+        pos = QPoint((cell.left() + name.left()) / 2, y);
+    else if (place == "arrow")
+        pos = QPoint(cell.left() - m_tree->indentation() / 2, y);
+    else if (place == "beside")
+        pos = QPoint(name.right() + 4, y);
+    else if (place == "far right")
+        pos = QPoint(m_tree->viewport()->width() - 2, y);
+    QCOMPARE(name.contains(pos), onName);
+
+    QSignalSpy changed(m_tree.get(), &ExplorerTree::OnDirChanged);
+    QSignalSpy loaded(m_tree.get(), &ExplorerTree::folderLoaded);
+    click(pos, place == "right button" ? Qt::RightButton : Qt::LeftButton);
+    QCOMPARE(changed.count(), raises ? 1 : 0);
+    QCOMPARE(m_tree->Path(), raises ? native(fixture("Beta")) : QString());
+    if (place == "arrow") {
+        QVERIFY(item->isExpanded());
+        QTRY_COMPARE(loaded.count(), 1);
+    }
+}
+
+void TestExplorerTree::keyboardMovesRaiseNothing()
+{
+    QSignalSpy changed(m_tree.get(), &ExplorerTree::OnDirChanged);
+    QSignalSpy loaded(m_tree.get(), &ExplorerTree::folderLoaded);
+    m_tree->setFocus();
+    m_tree->setCurrentItem(m_top);
+    QTest::keyClick(m_tree.get(), Qt::Key_Right); // expands
+    QTRY_COMPARE(loaded.count(), 1);
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_End, Qt::Key_Up, Qt::Key_Home,
+                        Qt::Key_PageDown, Qt::Key_Space, Qt::Key_Return, Qt::Key_Left})
+        QTest::keyClick(m_tree.get(), key);
+    QTest::keyClicks(m_tree.get(), "fo");
+
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(m_tree->Path().isEmpty());
+}
+
+// An entry that stands for no folder: the signal comes, Path stays.
+void TestExplorerTree::placeholderClickKeepsThePath()
+{
+    QVERIFY(expand(m_top));
+    QSignalSpy changed(m_tree.get(), &ExplorerTree::OnDirChanged);
+    QTreeWidgetItem *beta = childNamed(m_top, "Beta");
+    click(m_tree->nameRect(beta).center());
+    QCOMPARE(m_tree->Path(), native(fixture("Beta")));
+
+    // Until the reading is shown (no events run here) the child is the placeholder.
+    QTreeWidgetItem *alpha = childNamed(m_top, "alpha");
+    QSignalSpy loaded(m_tree.get(), &ExplorerTree::folderLoaded);
+    alpha->setExpanded(true);
+    QTreeWidgetItem *placeholder = alpha->child(0);
+    QVERIFY(ExplorerTree::pathOf(placeholder).isEmpty());
+    click(m_tree->nameRect(placeholder).center());
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(m_tree->Path(), native(fixture("Beta")));
+    QVERIFY(loaded.wait(5000));
+}
+
+QTEST_MAIN(TestExplorerTree)
+#include "tst_explorertree.moc"

@@ -1,0 +1,268 @@
+#include "filelistbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+bool touch(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+QStringList rows(const FileListBox &list)
+{
+    QStringList result;
+    for (int row = 0; row < list.ListCount(); ++row)
+        result.append(list.List(row));
+    return result;
+}
+
+} // namespace
+
+class TestFileListBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsOnTheCurrentFolder();
+    void showsVisibleRegularFilesSorted();
+    void patternRefilters_data();
+    void patternRefilters();
+    void pathIsCleanedAndNative();
+    void badPathKeepsTheList_data();
+    void badPathKeepsTheList();
+    void unreadableFolderKeepsTheList();
+    void refreshPicksUpChangesAndKeepsTheCurrentFile();
+    void fileNameIsTheCurrentRow();
+    void doubleClickOnARowRaisesDblClick();
+    void moreThanMaxCountShowsTheFirstInOrder();
+
+private:
+    QString fixture(const QString &name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FileListBox> m_list;
+};
+
+// Mixed case, digits, a hidden file, a folder whose name matches the patterns, links to a
+// file and to nothing.
+void TestFileListBox::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    for (const char *name :
+         {"b.mp3", "A.MP3", "C.txt", "Song 10.mp3", "song 2.mp3", "noext", ".hidden.mp3"})
+        QVERIFY(touch(fixture(QString::fromUtf8(name))));
+    QVERIFY(QDir(m_dir->path()).mkdir("folder.mp3"));
+    QVERIFY(touch(fixture("folder.mp3/inner.mp3")));
+    QVERIFY(QFile::link(fixture("b.mp3"), fixture("link.mp3")));
+    QVERIFY(QFile::link(fixture("missing"), fixture("dangling.mp3")));
+
+    m_list = std::make_unique<FileListBox>();
+    QVERIFY(m_list->setPath(QDir::toNativeSeparators(m_dir->path())));
+}
+
+void TestFileListBox::cleanup()
+{
+    m_list.reset();
+    m_dir.reset();
+}
+
+void TestFileListBox::startsOnTheCurrentFolder()
+{
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    const FileListBox list;
+    QDir::setCurrent(before);
+
+    QCOMPARE(list.Path(), QDir::toNativeSeparators(QDir(m_dir->path()).absolutePath()));
+    QCOMPARE(list.Pattern(), QStringLiteral("*.*"));
+    QCOMPARE(list.ListCount(), 7);
+    QCOMPARE(list.ListIndex(), -1);
+}
+
+// Case ignored, digits compared one by one ("Song 10" before "song 2"), like the file list of
+// the platform; no hidden file, no folder, no dangling link; a link to a file counts.
+void TestFileListBox::showsVisibleRegularFilesSorted()
+{
+    const QStringList expected{"A.MP3", "b.mp3",       "C.txt",     "link.mp3",
+                               "noext", "Song 10.mp3", "song 2.mp3"};
+    QCOMPARE(rows(*m_list), expected);
+    QVERIFY(!m_list->isTruncated());
+}
+
+void TestFileListBox::patternRefilters_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("extension, any case")
+        << "*.mp3" << QStringList{"A.MP3", "b.mp3", "link.mp3", "Song 10.mp3", "song 2.mp3"};
+    QTest::newRow("two extensions")
+        << "*.txt;*.MP3;"
+        << QStringList{"A.MP3", "b.mp3", "C.txt", "link.mp3", "Song 10.mp3", "song 2.mp3"};
+    QTest::newRow("one character") << "?.*" << QStringList{"A.MP3", "b.mp3", "C.txt"};
+    QTest::newRow("double full stop") << "*..mp3" << QStringList{};
+    QTest::newRow("bracket") << "*.[" << QStringList{};
+}
+
+void TestFileListBox::patternRefilters()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, expected);
+
+    m_list->setListIndex(0);
+    m_list->setPattern(pattern);
+    QCOMPARE(m_list->Pattern(), pattern);
+    QCOMPARE(rows(*m_list), expected);
+    QCOMPARE(m_list->ListIndex(), -1);
+
+    m_list->setPattern("*.*");
+    QCOMPARE(m_list->ListCount(), 7);
+}
+
+// The playlist joins Path and a name with one separator, so Path carries no trailing one and
+// no "." or ".." parts.
+void TestFileListBox::pathIsCleanedAndNative()
+{
+    const QString expected = QDir::toNativeSeparators(m_dir->path());
+    QVERIFY(m_list->setPath(m_dir->path() + "/folder.mp3/../"));
+    QCOMPARE(m_list->Path(), expected);
+
+    QVERIFY(m_list->setPath(QDir::toNativeSeparators(fixture("folder.mp3"))));
+    QCOMPARE(m_list->Path(), QDir::toNativeSeparators(fixture("folder.mp3")));
+    QCOMPARE(rows(*m_list), QStringList{"inner.mp3"});
+}
+
+void TestFileListBox::badPathKeepsTheList_data()
+{
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("empty") << QString();
+    QTest::newRow("missing folder") << "missing";
+    QTest::newRow("a file") << "C.txt";
+    QTest::newRow("a link to a file") << "link.mp3";
+    QTest::newRow("a dangling link") << "dangling.mp3";
+    QTest::newRow("a folder under a file") << "C.txt/sub";
+}
+
+void TestFileListBox::badPathKeepsTheList()
+{
+    QFETCH(QString, path);
+
+    m_list->setListIndex(2);
+    const QString before = m_list->Path();
+    const QStringList shown = rows(*m_list);
+
+    const QString full = path.isEmpty() ? path : QDir::toNativeSeparators(fixture(path));
+    QVERIFY(!m_list->setPath(full));
+    QCOMPARE(m_list->Path(), before);
+    QCOMPARE(rows(*m_list), shown);
+    QCOMPARE(m_list->ListIndex(), 2);
+}
+
+void TestFileListBox::unreadableFolderKeepsTheList()
+{
+    const QString locked = fixture("folder.mp3");
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    const bool readable = !QDir(locked).entryList(QDir::Files).isEmpty();
+    const bool changed = m_list->setPath(QDir::toNativeSeparators(locked));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (readable)
+        QSKIP("This user reads folders whatever their permissions (root)");
+
+    QVERIFY(!changed);
+    QCOMPARE(m_list->Path(), QDir::toNativeSeparators(m_dir->path()));
+    QCOMPARE(m_list->ListCount(), 7);
+}
+
+void TestFileListBox::refreshPicksUpChangesAndKeepsTheCurrentFile()
+{
+    m_list->setListIndex(int(rows(*m_list).indexOf("noext")));
+    QVERIFY(touch(fixture("0 first.txt")));
+    QVERIFY(QFile::remove(fixture("b.mp3")));
+
+    QVERIFY(m_list->Refresh());
+    QCOMPARE(rows(*m_list),
+             (QStringList{"0 first.txt", "A.MP3", "C.txt", "noext", "Song 10.mp3", "song 2.mp3"}));
+    QCOMPARE(m_list->FileName(), QStringLiteral("noext"));
+
+    // The current file is gone: no current row.
+    QVERIFY(QFile::remove(fixture("noext")));
+    QVERIFY(m_list->Refresh());
+    QCOMPARE(m_list->ListCount(), 5);
+    QCOMPARE(m_list->ListIndex(), -1);
+
+    // The folder itself is gone: the rows stay, as does Path.
+    const QString path = m_list->Path();
+    m_dir->remove();
+    QVERIFY(!m_list->Refresh());
+    QCOMPARE(m_list->Path(), path);
+    QCOMPARE(m_list->ListCount(), 5);
+}
+
+void TestFileListBox::fileNameIsTheCurrentRow()
+{
+    QCOMPARE(m_list->FileName(), QString());
+    for (int row = 0; row < m_list->ListCount(); ++row) {
+        m_list->setListIndex(row);
+        QCOMPARE(m_list->FileName(), m_list->List(m_list->ListIndex()));
+    }
+    // Another folder: no current row again.
+    QVERIFY(m_list->setPath(fixture("folder.mp3")));
+    QCOMPARE(m_list->ListIndex(), -1);
+    QCOMPARE(m_list->FileName(), QString());
+}
+
+void TestFileListBox::doubleClickOnARowRaisesDblClick()
+{
+    m_list->resize(300, 200);
+    m_list->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
+    QSignalSpy spy(m_list.get(), &ListBox::DblClick);
+
+    const QPoint row2 = m_list->visualRect(m_list->model()->index(2, 0)).center();
+    QTest::mouseDClick(m_list->viewport(), Qt::LeftButton, {}, row2);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(m_list->FileName(), QStringLiteral("C.txt"));
+
+    // Below the last row there is no file.
+    QTest::mouseDClick(m_list->viewport(), Qt::LeftButton, {},
+                       QPoint(5, m_list->viewport()->height() - 3));
+    QCOMPARE(spy.count(), 1);
+}
+
+// The list holds at most maxCount rows: then the first ones in sorted order, whatever order
+// the folder hands them out in.
+void TestFileListBox::moreThanMaxCountShowsTheFirstInOrder()
+{
+    QTemporaryDir big;
+    QVERIFY(big.isValid());
+    const int total = ListBox::maxCount + 2;
+    for (int i = 0; i < total; ++i)
+        QVERIFY(touch(big.filePath(QStringLiteral("f%1.mp3").arg(i, 5, 10, QChar(u'0')))));
+
+    QVERIFY(m_list->setPath(big.path()));
+    QVERIFY(m_list->isTruncated());
+    QCOMPARE(m_list->ListCount(), ListBox::maxCount);
+    QCOMPARE(m_list->List(0), QStringLiteral("f00000.mp3"));
+    QCOMPARE(m_list->List(ListBox::maxCount - 1), QStringLiteral("f32766.mp3"));
+
+    // A pattern that leaves fewer lifts the limit.
+    m_list->setPattern("f1*.mp3");
+    QVERIFY(!m_list->isTruncated());
+    QCOMPARE(m_list->ListCount(), 10000);
+}
+
+QTEST_MAIN(TestFileListBox)
+#include "tst_filelistbox.moc"

@@ -1,0 +1,161 @@
+#include "filepattern.h"
+
+#include <QTest>
+
+class TestFilePattern : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void matches_data();
+    void matches();
+    void defaultLetsEveryNameThrough();
+    void hostileText_data();
+    void hostileText();
+};
+
+void TestFilePattern::matches_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("expected");
+
+    // Letter case, also beyond ASCII.
+    QTest::newRow("extension") << "*.mp3"
+                               << "song.mp3" << true;
+    QTest::newRow("name in capitals") << "*.mp3"
+                                      << "SONG.MP3" << true;
+    QTest::newRow("pattern in capitals") << "*.MP3"
+                                         << "Song.mp3" << true;
+    QTest::newRow("umlauts") << "*.ÄÖ"
+                             << "x.äö" << true;
+    QTest::newRow("Arabic") << "*.ملف"
+                            << "أغنية.ملف" << true;
+    QTest::newRow("longer extension") << "*.mp3"
+                                      << "song.mp3x" << false;
+    QTest::newRow("extension alone without its dot") << "*.mp3"
+                                                     << "mp3" << false;
+
+    // "?" takes exactly one character.
+    QTest::newRow("? one") << "?.mp3"
+                           << "a.mp3" << true;
+    QTest::newRow("? two") << "?.mp3"
+                           << "ab.mp3" << false;
+    QTest::newRow("? none") << "?.mp3"
+                            << ".mp3" << false;
+    QTest::newRow("?* at least one") << "?*"
+                                     << "a" << true;
+
+    // Backtracking of the last star.
+    QTest::newRow("star then repeat") << "*ab"
+                                      << "aab" << true;
+    QTest::newRow("inner star repeat") << "a*ab"
+                                       << "aaab" << true;
+    QTest::newRow("stars in order") << "*a*b*c"
+                                    << "xaybzc" << true;
+    QTest::newRow("stars missing tail") << "*a*b*c"
+                                        << "xaybz" << false;
+    QTest::newRow("anchored end") << "a*b"
+                                  << "acbd" << false;
+    QTest::newRow("doubled stars") << "a**b"
+                                   << "ab" << true;
+
+    // Several patterns; empty parts are ignored, a text of empty parts lets nothing through.
+    QTest::newRow("second part") << "*.mp3;*.ogg"
+                                 << "a.ogg" << true;
+    QTest::newRow("no part") << "*.mp3;*.ogg"
+                             << "a.wav" << false;
+    QTest::newRow("empty parts") << ";;*.mp3;"
+                                 << "a.mp3" << true;
+    QTest::newRow("only separators") << ";"
+                                     << "a" << false;
+    QTest::newRow("empty text") << ""
+                                << "a" << false;
+
+    // A pattern ending in ".*" takes names without any full stop too.
+    QTest::newRow("*.* no dot") << "*.*"
+                                << "README" << true;
+    QTest::newRow("*.* dot") << "*.*"
+                             << "a.b.c" << true;
+    QTest::newRow("a*.* no dot") << "a*.*"
+                                 << "abc" << true;
+    QTest::newRow("a*.* other start") << "a*.*"
+                                      << "bc" << false;
+    QTest::newRow("x.* exact") << "x.*"
+                               << "x" << true;
+    QTest::newRow("x.* longer") << "x.*"
+                                << "xy" << false;
+    QTest::newRow(".m* is no .*") << "*.m*"
+                                  << "mp3" << false;
+    QTest::newRow("*.* in a list") << "*.mp3;*.*"
+                                   << "notes" << true;
+
+    // What the extension box makes of a text starting with a full stop.
+    QTest::newRow("*..mp3 double dot") << "*..mp3"
+                                       << "a..mp3" << true;
+    QTest::newRow("*..mp3 single dot") << "*..mp3"
+                                       << "a.mp3" << false;
+    QTest::newRow("*. trailing dot") << "*."
+                                     << "a." << true;
+
+    // Brackets and the rest stand for themselves.
+    QTest::newRow("brackets literal") << "[ab].mp3"
+                                      << "[ab].mp3" << true;
+    QTest::newRow("brackets no class") << "[ab].mp3"
+                                       << "a.mp3" << false;
+    QTest::newRow("lone bracket") << "*[*"
+                                  << "x[y" << true;
+    QTest::newRow("backslash") << "a\\*"
+                               << "a\\b" << true;
+    QTest::newRow("control character") << "\t*"
+                                       << "\tx" << true;
+}
+
+void TestFilePattern::matches()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, name);
+    QFETCH(bool, expected);
+
+    const FilePattern filePattern(pattern);
+    QCOMPARE(filePattern.text(), pattern);
+    QCOMPARE(filePattern.matches(name), expected);
+}
+
+void TestFilePattern::defaultLetsEveryNameThrough()
+{
+    const FilePattern pattern;
+    QCOMPARE(pattern.text(), QStringLiteral("*.*"));
+    for (const char *name : {"a", "a.b", "UPPER.TXT", "x..y", "~"})
+        QVERIFY2(pattern.matches(QString::fromLatin1(name)), name);
+}
+
+// Texts that a backtracking matcher would take forever on, or that could read past an end.
+// A regression shows as a hang caught by the test's timeout, not as a timing assertion.
+void TestFilePattern::hostileText_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("expected");
+
+    const QString as(300, u'a');
+    QTest::newRow("many stars, no match") << QString("a*").repeated(150) + "b" << as << false;
+    QTest::newRow("many stars, match") << QString("*a").repeated(150) << as << true;
+    QTest::newRow("long pattern, short name") << QString(100000, u'x') << "x" << false;
+    QTest::newRow("long name") << "*.mp3" << QString(100000, u'n') + ".mp3" << true;
+    QTest::newRow("only stars") << QString(10000, u'*') << as << true;
+    QTest::newRow("only question marks") << QString(301, u'?') << as << false;
+    QTest::newRow("lone surrogate") << QString(QChar(0xd800)) << QString(QChar(0xd800)) << true;
+}
+
+void TestFilePattern::hostileText()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, name);
+    QFETCH(bool, expected);
+
+    QCOMPARE(FilePattern(pattern).matches(name), expected);
+}
+
+QTEST_APPLESS_MAIN(TestFilePattern)
+#include "tst_filepattern.moc"
