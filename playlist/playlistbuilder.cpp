@@ -2,11 +2,21 @@
 
 #include "playlistline.h"
 
+#include <QFileInfo>
+
 namespace {
 
-QString lineBreakReason()
+// Why a file cannot be an entry of a playlist, or an empty text when it can.
+QString refusalReason(const QString &folder, const QString &name)
 {
-    return QStringLiteral("اسمه يحتوي على فاصل أسطر، فلا يصلح أن يكون سطراً في قائمة التشغيل.");
+    if (!PlaylistLine::canBeLine(name))
+        return QStringLiteral("اسمه يحتوي على فاصل أسطر، فلا يصلح أن يكون سطراً في قائمة التشغيل.");
+    // A name whose bytes are not text in the system's encoding reaches us with stand-in
+    // characters: written out, it would name a file that does not exist.
+    if (name.contains(QChar::ReplacementCharacter) &&
+        !QFileInfo::exists(folder + PlaylistLine::nativeSeparator() + name))
+        return QStringLiteral("اسمه ليس نصاً صالحاً بترميز النظام، فلو كُتب لدلّ على ملف آخر.");
+    return {};
 }
 
 } // namespace
@@ -19,10 +29,8 @@ Outcome PlaylistBuilder::addChosenFile(const QString &folder, const QString &nam
 {
     if (name.isEmpty())
         return Outcome::done();
-    if (!PlaylistLine::canBeLine(name)) {
-        return Outcome::refused(
-            QStringLiteral("لم يُضف الملف «%1»: %2").arg(name, lineBreakReason()), {name});
-    }
+    if (const QString reason = refusalReason(folder, name); !reason.isEmpty())
+        return Outcome::refused(QStringLiteral("لم يُضف الملف «%1»: %2").arg(name, reason), {name});
     if (m_selection.count() >= maxEntries)
         return refuseOverLimit(1);
     m_selection.add({name, PlaylistLine::form(m_fullPath, folder, name, m_separator)});
@@ -34,11 +42,14 @@ Outcome PlaylistBuilder::addAllFiles(const QString &folder, const QStringList &n
     std::vector<Selection::NewEntry> entries;
     entries.reserve(size_t(names.size()));
     QStringList refused;
+    QStringList reasons;
     for (const QString &name : names) {
-        if (PlaylistLine::canBeLine(name))
+        if (const QString reason = refusalReason(folder, name); reason.isEmpty()) {
             entries.push_back({name, PlaylistLine::form(m_fullPath, folder, name, m_separator)});
-        else
+        } else {
             refused.append(name);
+            reasons.append(reason);
+        }
     }
     if (m_selection.count() + qsizetype(entries.size()) > maxEntries)
         return refuseOverLimit(qsizetype(entries.size()));
@@ -48,10 +59,9 @@ Outcome PlaylistBuilder::addAllFiles(const QString &folder, const QStringList &n
         return Outcome::done();
     QString message = entries.empty() ? QStringLiteral("لم تُضف هذه الملفات")
                                       : QStringLiteral("أضيفت الملفات الأخرى، ولم تُضف هذه الملفات");
-    message += QStringLiteral(" لأن اسم كل منها يحتوي على فاصل أسطر، فلا يصلح أن يكون سطراً في "
-                              "قائمة التشغيل:");
-    for (const QString &name : std::as_const(refused))
-        message += QStringLiteral("\n«%1»").arg(name);
+    message += QLatin1Char(':');
+    for (qsizetype i = 0; i < refused.size(); ++i)
+        message += QStringLiteral("\n«%1»: %2").arg(refused[i], reasons[i]);
     return entries.empty() ? Outcome::refused(message, refused)
                            : Outcome::partial(message, refused);
 }

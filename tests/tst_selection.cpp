@@ -1,7 +1,9 @@
 #include "playlistbuilder.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -45,6 +47,7 @@ private slots:
     void addAllMergesIntoExistingEntries();
     void noCurrentEntryChangesNothing();
     void namesWithLineBreaksAreRefused();
+    void namesThatAreNotTextAreRefused();
     void limitIsNeverPassed();
     void clearAll();
     void randomOperationsKeepBothListsLinked();
@@ -210,6 +213,26 @@ void TestSelection::namesWithLineBreaksAreRefused()
     const Outcome none = m_builder->addAllFiles("C:\\m", {"x\n"});
     QCOMPARE(none.status, Outcome::Status::Refused);
     QCOMPARE(m_builder->selection().count(), 2);
+}
+
+void TestSelection::namesThatAreNotTextAreRefused()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A name that really holds the stand-in character is a file like any other.
+    const QString genuine = QString("ok%1.mp3").arg(QChar(QChar::ReplacementCharacter));
+    QFile file(dir.filePath(genuine));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    // A name of bytes that are not text reaches the builder with stand-ins and names no file.
+    const QString undecoded = QString("%1%1.mp3").arg(QChar(QChar::ReplacementCharacter));
+
+    const Outcome outcome = m_builder->addAllFiles(dir.path(), {undecoded, genuine});
+    QCOMPARE(outcome.status, Outcome::Status::Partial);
+    QCOMPARE(outcome.names, QStringList({undecoded}));
+    QVERIFY(outcome.message.contains("ترميز"));
+    QCOMPARE(displayed(*m_builder), QStringList({genuine}));
+    QCOMPARE(m_builder->addChosenFile(dir.path(), undecoded).status, Outcome::Status::Refused);
 }
 
 void TestSelection::limitIsNeverPassed()
