@@ -1,0 +1,31 @@
+#include "fuzzinput.h"
+#include "playlistexport.h"
+#include "playlistline.h"
+
+#include <cstdlib>
+
+// Any folder and name through the line former and the encoders: never a crash, and a line that
+// is written always names the file.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const auto [folder, name] = splitFuzzInput(data, size);
+    for (const QChar separator : {QChar(u'/'), QChar(u'\\')}) {
+        const QString full = PlaylistLine::form(true, folder, name, separator);
+        const QString bare = PlaylistLine::form(false, folder, name, separator);
+        if (!full.startsWith(folder) || !full.endsWith(name) || !bare.endsWith(name))
+            std::abort();
+        // Players would skip or trim these: a names-only line never begins with them.
+        if (!bare.isEmpty() && (bare.front() == u'#' || bare.front().isSpace()))
+            std::abort();
+        if (PlaylistLine::canBeLine(name) && !folder.contains(u'\n') && !folder.contains(u'\r') &&
+            (full.contains(u'\n') || bare.contains(u'\r')))
+            std::abort();
+    }
+    for (const char *encoding : {"UTF-8", "windows-1256"}) {
+        QByteArray bytes;
+        const Outcome outcome = PlaylistExport::encode({folder, name}, &bytes, encoding);
+        if (outcome.ok() == !outcome.names.isEmpty())
+            std::abort();
+    }
+    return 0;
+}
