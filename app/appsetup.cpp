@@ -7,6 +7,13 @@
 #include <QLocale>
 #include <QTranslator>
 
+// The pictures are compiled into the windows' static library, whose resources are linked in
+// only when named.
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
 namespace AppSetup {
 
 QString uiFontFamily()
@@ -21,6 +28,7 @@ QString displayFontFamily()
 
 void apply(QApplication &app)
 {
+    initResources();
     app.setApplicationName(QStringLiteral("Korvela"));
     app.setWindowIcon(QIcon(QStringLiteral(":/korvela/korvela.png")));
 

@@ -2,11 +2,52 @@
 
 #include <QDialog>
 
-// The about window (placeholder until it is built).
+#include <array>
+
+class Hlink;
+class Label3D;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class Shape;
+
+// The about window: the program's title banner in a frame whose colour changes every 100 ms,
+// the credit and contact lines, a mail link, and the buttons on to the help window and back.
+// It is opened modally and built afresh at each opening; nothing of it outlives its closing.
 class Form2 : public QDialog
 {
     Q_OBJECT
 
 public:
     explicit Form2(QWidget *parent = nullptr);
+
+public slots:
+    // Unloading the window also stops its animation.
+    void done(int result) override;
+
+    // One step of the frame animation; Timer1 runs it every 100 ms while the window is open.
+    void Timer1_Timer();
+    void Command1_Click();
+    void Command2_Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void createControls();
+    void setTabOrder();
+
+    bool m_placed = false;
+
+    std::array<Label3D *, 3> Label3D2;
+    Label3D *Label3D1;
+    Hlink *Hlink1;
+    QLabel *Image1;
+    std::array<Shape *, 5> Shape1;
+    QLineEdit *a;
+    QTimer *Timer1;
+    QPushButton *Command1;
+    QPushButton *Command2;
 };

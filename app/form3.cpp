@@ -1,1 +1,169 @@
 #include "form3.h"
+
+#include "twips.h"
+#include "vbcolor.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
+
+Form3::Form3(QWidget *aboutWindow)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::MSWindowsFixedSizeDialogHint),
+      m_aboutWindow(aboutWindow), m_focusWindow(QGuiApplication::focusWindow())
+{
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("المساعدة"));
+    setLayoutDirection(Qt::RightToLeft);
+    setFixedSize(Twips::size(5385, 5460));
+
+    // Window-frame colour behind, highlighted-text colour for the printed text: black and
+    // white in the standard scheme.
+    const QPalette system = palette();
+    QPalette colours = system;
+    colours.setColor(QPalette::Window, VbColor::resolve(0x80000006, system));
+    colours.setColor(QPalette::WindowText, VbColor::resolve(0x8000000E, system));
+    setPalette(colours);
+    setAutoFillBackground(true);
+
+    // The button overhangs the left and the bottom edge; those parts are cut off.
+    Command1 = new QPushButton(QStringLiteral("موافق"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(Twips::rect(-120, 5160, 975, 375));
+    Command1->setAutoDefault(false);
+    Command1->setFocus();
+    connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
+
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &Form3::focusWindowChanged);
+
+    Form_Load();
+}
+
+QString Form3::helpText()
+{
+    // Each line exactly as it is shown, its leading and trailing blanks included. The words in
+    // brackets are captions of the main window and must stay equal to them.
+    static const QString text =
+        QStringList{
+            QStringLiteral("      "),
+            QStringLiteral("  هذا البرنامج يصنع ملفات m3u التي تشغل الملفات الصوتية "),
+            QStringLiteral("  عن طريق معرفة مسارات الملفات اختر ملفات الصوت من القائمة"),
+            QStringLiteral("  (الملفات) بالنقر على الملف المطلوب نقرتين فتضاف إلى القائمة"),
+            QStringLiteral("  (الملفات المطلوبة) أو اضغط على الزر (تحديد الكل) لاختيار الكل"),
+            QStringLiteral("  (حذف الكل) لحذف الملفات كلها أو بالنقر على الملف المطلوب حذفه "),
+            QStringLiteral(
+                " نقرتين من القائمة(الملفات المطلوبة) ثم اضغط الزر (نفذ) لإنشاء ملف m3u"),
+            QStringLiteral(" "),
+            QStringLiteral(" [ اختر]"),
+            QStringLiteral(
+                " عند اختيار الأمر (مسار الملفات كاملاً) فذلك يمكنك من وضع الملف في أي مكان"),
+            QStringLiteral(" من حاسوبك لكن لا تستطيع نقله من حاسوب إلى آخر أما الخيار الأمر "),
+            QStringLiteral(" الثاني (أسماء الملفات فقط)فيجبرك على وضع الملف مكان ملفات الصوت"),
+            QStringLiteral(" لكنه يمكنك من نقله من حاسوب إلى آخر"),
+        }
+            .join(QStringLiteral("\n\r"));
+    return text;
+}
+
+void Form3::Form_Load()
+{
+    if (m_aboutWindow)
+        m_aboutWindow->close();
+}
+
+void Form3::Form_Activate()
+{
+    print(helpText());
+}
+
+void Form3::Command1_Click()
+{
+    accept();
+}
+
+void Form3::print(const QString &text)
+{
+    const int lineHeight = fontMetrics().height();
+    QString line;
+    const auto endLine = [&] {
+        m_printed.append({m_printPosition, line});
+        line.clear();
+        // A new line begins at the leading edge.
+        m_printPosition = QPoint(0, m_printPosition.y() + lineHeight);
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\n' && c != u'\r') {
+            line.append(c);
+            continue;
+        }
+        endLine();
+        const QChar partner = c == u'\n' ? u'\r' : u'\n';
+        if (i + 1 < text.size() && text.at(i + 1) == partner)
+            ++i;
+    }
+    // The print ends with a line break of its own, so the next print starts below.
+    endLine();
+    update();
+}
+
+void Form3::focusWindowChanged(QWindow *focusWindow)
+{
+    const QWindow *previous = m_focusWindow;
+    m_focusWindow = focusWindow;
+    if (!focusWindow || focusWindow != windowHandle())
+        return;
+    // Activation: the first time after the window is shown, and afterwards whenever the focus
+    // comes from another window of this program; coming back from another program is none.
+    if (m_awaitingFirstActivation || previous) {
+        m_awaitingFirstActivation = false;
+        Form_Activate();
+    }
+}
+
+void Form3::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous()) {
+        m_awaitingFirstActivation = true;
+        // Centred on the screen at each opening.
+        const QScreen *screen = m_aboutWindow ? m_aboutWindow->screen() : this->screen();
+        if (screen) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+void Form3::paintEvent(QPaintEvent *)
+{
+    // What was printed stays on the window: it is drawn again whenever the window is uncovered.
+    QPainter painter(this);
+    painter.setLayoutDirection(layoutDirection());
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    const int lineHeight = fontMetrics().height();
+    for (const PrintedLine &printed : std::as_const(m_printed)) {
+        QRect line(0, printed.position.y(), width(), lineHeight);
+        if (layoutDirection() == Qt::RightToLeft)
+            line.setRight(line.right() - printed.position.x());
+        else
+            line.setLeft(printed.position.x());
+        painter.drawText(line, Qt::AlignLeading | Qt::AlignTop | Qt::TextSingleLine, printed.text);
+    }
+}
+
+void Form3::keyPressEvent(QKeyEvent *event)
+{
+    // There is no cancel button, so Escape closes nothing.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

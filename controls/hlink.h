@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QUrl>
 #include <QWidget>
 
 // A text link that shows an e-mail address and, when clicked with the left button, opens it
@@ -27,13 +28,17 @@ public:
     QSize sizeHint() const override;
 
 signals:
+    // Raised after a click has handed the address to the desktop.
     void opened(const QUrl &url);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    QFont linkFont() const;
+
     QString m_linktext;
     int m_backstyle = 1;
 };

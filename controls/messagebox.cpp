@@ -4,7 +4,7 @@ namespace MessageBox {
 
 namespace {
 
-std::optional<QMessageBox::StandardButton> nextAnswer;
+QList<QMessageBox::StandardButton> nextAnswers;
 QString lastShownText;
 int shownCount = 0;
 
@@ -16,11 +16,8 @@ QMessageBox::StandardButton ask(QWidget *parent, const QString &title, const QSt
 {
     lastShownText = text;
     ++shownCount;
-    if (nextAnswer) {
-        const QMessageBox::StandardButton answer = *nextAnswer;
-        nextAnswer.reset();
-        return answer;
-    }
+    if (!nextAnswers.isEmpty())
+        return nextAnswers.takeFirst();
     QMessageBox box(icon, title, text, buttons, parent);
     box.setLayoutDirection(Qt::RightToLeft);
     box.setDefaultButton(defaultButton);
@@ -32,9 +29,14 @@ void tell(QWidget *parent, const QString &title, const QString &text, QMessageBo
     ask(parent, title, text, QMessageBox::Ok, QMessageBox::Ok, icon);
 }
 
+void clearAnswers()
+{
+    nextAnswers.clear();
+}
+
 void setNextAnswer(QMessageBox::StandardButton answer)
 {
-    nextAnswer = answer;
+    nextAnswers.append(answer);
 }
 
 QString lastText()

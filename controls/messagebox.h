@@ -2,8 +2,6 @@
 
 #include <QMessageBox>
 
-#include <optional>
-
 // Modal message boxes in Arabic (right to left, Qt's Arabic buttons). Tests answer the next
 // box without showing it, and read what it said.
 namespace MessageBox {
@@ -16,8 +14,10 @@ QMessageBox::StandardButton ask(QWidget *parent, const QString &title, const QSt
 // Tells the user something; returns when the box is closed.
 void tell(QWidget *parent, const QString &title, const QString &text, QMessageBox::Icon icon);
 
-// For tests: the next box shows nothing and returns this answer.
+// For tests: the next box not yet answered shows nothing and returns this answer; each call
+// answers one more box.
 void setNextAnswer(QMessageBox::StandardButton answer);
+void clearAnswers();
 // For tests: the text of the last box, shown or answered, and how many boxes were asked.
 QString lastText();
 int count();

@@ -11,10 +11,11 @@ class Shape : public QWidget
     Q_OBJECT
 
 public:
-    // Drawing modes by their design numbers.
+    // Drawing modes by their design numbers; any other number draws as a plain copy.
     enum DrawMode { MaskPen = 9, CopyPen = 13 };
-    // Border styles by their design numbers.
-    enum BorderStyle { Transparent = 0, Solid = 1, Dash = 2 };
+    // Border styles by their design numbers. Dashes and dots show only on a one-pixel border;
+    // a wider one is drawn solid.
+    enum BorderStyle { Transparent = 0, Solid = 1, Dash = 2, Dot = 3, DashDot = 4, DashDotDot = 5 };
     // Fill styles by their design numbers.
     enum FillStyle { Filled = 0, Hollow = 1 };
 

@@ -9,8 +9,9 @@ QPalette::ColorRole systemRole(int index)
         return QPalette::Button;
     case 5: // window background
         return QPalette::Base;
-    case 6: // window frame
-        return QPalette::Shadow;
+    case 6: // window frame: black in the standard scheme, like the window text (Qt's Shadow
+            // role is a mid grey there)
+        return QPalette::WindowText;
     case 8: // window text
         return QPalette::Text;
     case 13: // highlight

@@ -98,10 +98,15 @@ Outcome encode(const QStringList &lines, QByteArray *bytes, const QByteArray &en
 Outcome write(const QByteArray &bytes, const QString &target)
 {
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write (a full disk, a size limit) shows in the count written
+    // instead of being lost in a flush that still lets the file be committed.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return writeFailed(target, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString systemText = file.errorString();
+    const bool complete =
+        file.write(bytes) == bytes.size() && file.flush() && file.size() == bytes.size();
+    if (!complete) {
+        const QString systemText =
+            file.error() == QFileDevice::NoError ? QString() : file.errorString();
         file.cancelWriting();
         return writeFailed(target, systemText);
     }

@@ -102,6 +102,7 @@ void TestForm1::cleanup()
     m_form.reset();
     m_dir.reset();
     SaveDialog::setNextFileName(std::nullopt);
+    MessageBox::clearAnswers();
 }
 
 void TestForm1::doubleClickRow(ListBox *list, int row)

@@ -41,6 +41,7 @@ private slots:
     void exportingTwiceGivesTheSameFile();
     void targetThatIsAFolderFails();
     void missingFolderFails();
+    void failedWriteLeavesTheOldFile_data();
     void failedWriteLeavesTheOldFile();
 
 private:
@@ -156,8 +157,19 @@ void TestPlaylistExport::missingFolderFails()
     QVERIFY(outcome.message.contains("غير موجود"));
 }
 
+void TestPlaylistExport::failedWriteLeavesTheOldFile_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("size");
+    // A big playlist fails as it is written; a small one only when its buffer is flushed.
+    QTest::newRow("big playlist") << 4096 << 100000;
+    QTest::newRow("small playlist") << 4 << 30;
+}
+
 void TestPlaylistExport::failedWriteLeavesTheOldFile()
 {
+    QFETCH(int, limit);
+    QFETCH(int, size);
 #ifdef Q_OS_UNIX
     // A limit on the size of the files this process writes stands in for a full disk.
     const QString target = m_dir->filePath("list.m3u");
@@ -167,9 +179,9 @@ void TestPlaylistExport::failedWriteLeavesTheOldFile()
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;
-    small.rlim_cur = 4096;
+    small.rlim_cur = rlim_t(limit);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const Outcome outcome = PlaylistExport::write(QByteArray(100000, 'n'), target);
+    const Outcome outcome = PlaylistExport::write(QByteArray(size, 'n'), target);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 

@@ -1,0 +1,441 @@
+#define QTEST_QPA_MOUSE_HANDLING // clicks take the way a user's take, through the window
+#include "appsetup.h"
+#include "form2.h"
+#include "form3.h"
+#include "shape.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// The help text as the help window must print it, written out separately from the window's
+// own copy: thirteen lines, each followed by line feed and carriage return except the last.
+const QString expectedHelpText = QString::fromUtf16(
+    u"      \n\r"
+    u"  هذا البرنامج يصنع ملفات m3u التي تشغل الملفات الصوتية \n\r"
+    u"  عن طريق معرفة مسارات الملفات اختر ملفات الصوت من القائمة\n\r"
+    u"  (الملفات) بالنقر على الملف المطلوب نقرتين فتضاف إلى القائمة\n\r"
+    u"  (الملفات المطلوبة) أو اضغط على الزر (تحديد الكل) لاختيار الكل\n\r"
+    u"  (حذف الكل) لحذف الملفات كلها أو بالنقر على الملف المطلوب حذفه \n\r"
+    u" نقرتين من القائمة(الملفات المطلوبة) ثم اضغط الزر (نفذ) لإنشاء ملف m3u\n\r"
+    u" \n\r"
+    u" [ اختر]\n\r"
+    u" عند اختيار الأمر (مسار الملفات كاملاً) فذلك يمكنك من وضع الملف في أي مكان\n\r"
+    u" من حاسوبك لكن لا تستطيع نقله من حاسوب إلى آخر أما الخيار الأمر \n\r"
+    u" الثاني (أسماء الملفات فقط)فيجبرك على وضع الملف مكان ملفات الصوت\n\r"
+    u" لكنه يمكنك من نقله من حاسوب إلى آخر");
+
+QStringList expectedHelpLines()
+{
+    return expectedHelpText.split(QStringLiteral("\n\r"));
+}
+
+QLineEdit *counterBox(const Form2 &form)
+{
+    return form.findChild<QLineEdit *>(QStringLiteral("a"));
+}
+
+QString counter(const Form2 &form)
+{
+    return counterBox(form)->text();
+}
+
+QList<int> visibleFrames(const Form2 &form)
+{
+    QList<int> visible;
+    for (int i = 0; i < 5; ++i)
+        if (!form.findChild<Shape *>(QStringLiteral("Shape1_%1").arg(i))->isHidden())
+            visible.append(i);
+    return visible;
+}
+
+QTimer *animationTimer(const Form2 &form)
+{
+    return form.findChild<QTimer *>(QStringLiteral("Timer1"));
+}
+
+QPushButton *button(const QWidget *window, const char *name)
+{
+    return window->findChild<QPushButton *>(QLatin1StringView(name));
+}
+
+// Clicks from a fresh turn of the event loop: the click may open a modal window, whose own
+// event loop would otherwise run inside the caller.
+void clickLater(QPushButton *target)
+{
+    QTimer::singleShot(0, target, [target] { QTest::mouseClick(target, Qt::LeftButton); });
+}
+
+// Whether a click on the button reaches it.
+bool takesClick(QPushButton *target)
+{
+    QSignalSpy clicked(target, &QPushButton::clicked);
+    QTest::mouseClick(target, Qt::LeftButton);
+    return clicked.count() == 1;
+}
+
+// Drives modal windows from inside their event loops: every 10 ms it hands the active modal
+// window to the first step left; a step returns true once it has done its part. Ten seconds
+// after it starts it closes whatever is modal, so that exec() returns and the test can fail.
+class ModalScript : public QObject
+{
+public:
+    using Step = std::function<bool(QWidget *modal)>;
+
+    explicit ModalScript(QList<Step> steps) : m_steps(std::move(steps))
+    {
+        m_clock.start();
+        connect(&m_timer, &QTimer::timeout, this, &ModalScript::tick);
+        m_timer.start(10);
+    }
+
+    bool finished() const { return m_steps.isEmpty(); }
+
+private:
+    void tick()
+    {
+        // The deadline holds after the last step too: a window left open is closed as well.
+        if (m_clock.elapsed() > 10000) {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+            return;
+        }
+        if (!m_steps.isEmpty() && m_steps.first()(QApplication::activeModalWidget()))
+            m_steps.removeFirst();
+    }
+
+    QList<Step> m_steps;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+};
+
+// Notes the state of the about and help windows at the moment each of them is shown.
+class ShowWatch : public QObject
+{
+public:
+    struct Seen
+    {
+        QString window;
+        QString counter;   // about window: the step counter
+        QList<int> frames; // about window: the visible frames
+        bool aboutVisible; // help window: whether the about window was still shown
+    };
+
+    ShowWatch() { qApp->installEventFilter(this); }
+    ~ShowWatch() override { qApp->removeEventFilter(this); }
+
+    QList<Seen> seen;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || event->spontaneous())
+            return false;
+        if (auto *about = qobject_cast<Form2 *>(object)) {
+            m_about = about;
+            seen.append({QStringLiteral("Form2"), counter(*about), visibleFrames(*about), true});
+        } else if (qobject_cast<Form3 *>(object)) {
+            seen.append({QStringLiteral("Form3"), {}, {}, m_about && m_about->isVisible()});
+        }
+        return false;
+    }
+
+private:
+    QPointer<Form2> m_about;
+};
+
+// Stands in for the main window: a window with a button that shows whether it takes input.
+struct MainWindow
+{
+    QWidget window;
+    QPushButton *probe = new QPushButton(QStringLiteral("probe"), &window);
+
+    MainWindow()
+    {
+        window.resize(200, 100);
+        probe->setGeometry(10, 10, 100, 30);
+        window.show();
+    }
+};
+
+bool isAboutWindow(QWidget *modal)
+{
+    return qobject_cast<Form2 *>(modal);
+}
+
+} // namespace
+
+class TestAboutWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void helpText_isTheThirteenLinesJoinedByLfCr();
+    void animation_followsTheTable();
+    void ok_closesAndEachOpeningStartsAfresh();
+    void help_closesTheAboutWindowFirstAndReturnsAfterOk();
+    void activation_printsAgainOnlyWhenComingFromAnotherWindow();
+    void firstFrame_darkensOnGreenAndLeavesTheBannerUnchanged();
+    void helpWindow_printsWhiteOnBlackFromTheRightEdge();
+};
+
+void TestAboutWindows::initTestCase()
+{
+    AppSetup::apply(*qApp);
+}
+
+void TestAboutWindows::cleanup()
+{
+    // A failed script may leave a window open; the next test starts without it.
+    while (QWidget *modal = QApplication::activeModalWidget())
+        modal->close();
+}
+
+void TestAboutWindows::helpText_isTheThirteenLinesJoinedByLfCr()
+{
+    const QString text = Form3::helpText();
+    QCOMPARE(text.toUtf8(), expectedHelpText.toUtf8());
+    QCOMPARE(text.count(QStringLiteral("\n\r")), 12);
+    QVERIFY(!text.contains(QStringLiteral("\r\n")));
+    QCOMPARE(text.split(QStringLiteral("\n\r")).first(), QStringLiteral("      "));
+}
+
+void TestAboutWindows::animation_followsTheTable()
+{
+    Form2 about;
+    QCOMPARE(counter(about), QStringLiteral("0"));
+    QCOMPARE(visibleFrames(about), QList<int>{0});
+    QVERIFY(animationTimer(about)->isActive());
+    QCOMPARE(animationTimer(about)->interval(), 100);
+
+    // Step by step from the opening: the frame shown and the counter after each tick. The
+    // blue frame stays for two ticks only at the start; "5" is never left in the counter.
+    const struct
+    {
+        int frame;
+        const char *counter;
+    } ticks[] = {{0, "1"}, {1, "2"}, {2, "3"}, {3, "4"}, {4, "0"}, {0, "1"},
+                 {1, "2"}, {2, "3"}, {3, "4"}, {4, "0"}, {0, "1"}};
+    for (const auto &tick : ticks) {
+        about.Timer1_Timer();
+        QCOMPARE(visibleFrames(about), QList<int>{tick.frame});
+        QCOMPARE(counter(about), QLatin1StringView(tick.counter));
+    }
+}
+
+void TestAboutWindows::ok_closesAndEachOpeningStartsAfresh()
+{
+    MainWindow main;
+    QVERIFY(QTest::qWaitForWindowExposed(&main.window));
+    ShowWatch watch;
+
+    for (int opening = 0; opening < 2; ++opening) {
+        bool mainBlocked = false;
+        bool modal = false;
+        ModalScript script({[&](QWidget *window) {
+            if (!isAboutWindow(window))
+                return false;
+            auto *about = static_cast<Form2 *>(window);
+            modal = about->isModal() && about->windowModality() == Qt::ApplicationModal;
+            mainBlocked = !takesClick(main.probe);
+            // Leave the animation somewhere in its cycle before closing.
+            animationTimer(*about)->stop();
+            for (int i = 0; i < 3; ++i)
+                about->Timer1_Timer();
+            clickLater(button(about, "Command2"));
+            return true;
+        }});
+
+        Form2 form2(&main.window);
+        const int result = form2.exec();
+
+        QVERIFY(script.finished());
+        QCOMPARE(result, int(QDialog::Accepted));
+        QVERIFY(modal);
+        QVERIFY(mainBlocked);
+        QVERIFY(!form2.isVisible());
+        QVERIFY(!animationTimer(form2)->isActive());
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(takesClick(main.probe));
+    }
+
+    QCOMPARE(watch.seen.size(), 2);
+    for (const ShowWatch::Seen &seen : std::as_const(watch.seen)) {
+        QCOMPARE(seen.counter, QStringLiteral("0"));
+        QCOMPARE(seen.frames, QList<int>{0});
+    }
+}
+
+void TestAboutWindows::help_closesTheAboutWindowFirstAndReturnsAfterOk()
+{
+    MainWindow main;
+    QVERIFY(QTest::qWaitForWindowExposed(&main.window));
+    ShowWatch watch;
+    const int lineHeight = QFontMetrics(QApplication::font()).height();
+
+    // Twice: the second opening prints at the top of a new window again.
+    for (int opening = 0; opening < 2; ++opening) {
+        QList<Form3::PrintedLine> printed;
+        bool aboutVisible = true;
+        bool aboutAnimating = true;
+        bool mainBlocked = false;
+        bool okHasFocus = false;
+        ModalScript script({
+            [&](QWidget *window) {
+                if (!isAboutWindow(window))
+                    return false;
+                clickLater(button(window, "Command1"));
+                return true;
+            },
+            [&](QWidget *window) {
+                auto *help = qobject_cast<Form3 *>(window);
+                if (!help || help->printedLines().isEmpty())
+                    return false;
+                printed = help->printedLines();
+                const auto *about = main.window.findChild<Form2 *>();
+                aboutVisible = about && about->isVisible();
+                aboutAnimating = about && animationTimer(*about)->isActive();
+                okHasFocus = QApplication::focusWidget() == button(help, "Command1");
+                mainBlocked = !takesClick(main.probe);
+                clickLater(button(help, "Command1"));
+                return true;
+            },
+        });
+
+        Form2 form2(&main.window);
+        form2.exec();
+
+        QVERIFY(script.finished());
+        QVERIFY(!aboutVisible);
+        QVERIFY(!aboutAnimating);
+        QVERIFY(mainBlocked);
+        QVERIFY(okHasFocus);
+        QStringList texts;
+        for (int i = 0; i < printed.size(); ++i) {
+            texts.append(printed.at(i).text);
+            QCOMPARE(printed.at(i).position, QPoint(0, i * lineHeight));
+        }
+        QCOMPARE(texts, expectedHelpLines());
+
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(!form2.isVisible());
+        for (QWidget *window : QApplication::topLevelWidgets())
+            QVERIFY2(window == &main.window || !window->isVisible(),
+                     window->metaObject()->className());
+        QVERIFY(takesClick(main.probe));
+    }
+
+    // The about window was gone before each help window was shown.
+    QCOMPARE(watch.seen.size(), 4);
+    QCOMPARE(watch.seen.at(1).window, QStringLiteral("Form3"));
+    QVERIFY(!watch.seen.at(1).aboutVisible);
+    QCOMPARE(watch.seen.at(3).window, QStringLiteral("Form3"));
+    QVERIFY(!watch.seen.at(3).aboutVisible);
+}
+
+void TestAboutWindows::activation_printsAgainOnlyWhenComingFromAnotherWindow()
+{
+    const int lineHeight = QFontMetrics(QApplication::font()).height();
+    Form3 help(nullptr);
+    help.show();
+    QVERIFY(QTest::qWaitForWindowActive(&help));
+    QTRY_COMPARE(help.printedLines().size(), 13);
+
+    // From another window of the program: printed again, below the first copy.
+    auto *other = new QWidget;
+    other->resize(100, 100);
+    other->show();
+    other->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(other));
+    help.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&help));
+    QTRY_COMPARE(help.printedLines().size(), 26);
+    QCOMPARE(help.printedLines().at(13).position, QPoint(0, 13 * lineHeight));
+    QCOMPARE(help.printedLines().at(13).text, QStringLiteral("      "));
+    QCOMPARE(help.printPosition(), QPoint(0, 26 * lineHeight));
+
+    // Back after no window of the program had the focus, as after another program had it:
+    // nothing printed.
+    other->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(other));
+    delete other;
+    QTRY_COMPARE(QGuiApplication::focusWindow(), nullptr);
+    help.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&help));
+    QTest::qWait(50);
+    QCOMPARE(help.printedLines().size(), 26);
+}
+
+void TestAboutWindows::firstFrame_darkensOnGreenAndLeavesTheBannerUnchanged()
+{
+    const QImage banner(QStringLiteral(":/korvela/banner.bmp"));
+    QCOMPARE(banner.size(), QSize(332, 99));
+    QCOMPARE(banner.depth(), 32); // read from 24 bits per pixel
+
+    Form2 about;
+    animationTimer(about)->stop();
+    const QImage window = about.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    // The frame is 5 pixels wide around 24, 16 .. 368, 120; the banner lies at 32, 16.
+    const QColor darkBlue(0, 0, 0xC0);
+    QCOMPARE(window.pixelColor(24, 60), darkBlue); // left border, over the window's green
+    QCOMPARE(window.pixelColor(28, 60), darkBlue);
+    QCOMPARE(window.pixelColor(29, 60), QColor(0xC0, 0xFF, 0xC0)); // inside, over the green
+    QCOMPARE(window.pixelColor(200, 120), darkBlue);               // bottom border
+
+    // The top border lies over the banner's green top rows; inside, the banner is untouched.
+    for (int y = 0; y < banner.height(); ++y) {
+        for (int x = 0; x < banner.width(); ++x) {
+            const QColor below = banner.pixelColor(x, y);
+            const QColor expected = y < 5 ? QColor(0, 0, below.blue()) : below;
+            if (window.pixelColor(32 + x, 16 + y) != expected)
+                QFAIL(qPrintable(
+                    QStringLiteral("banner pixel (%1, %2) is %3, not %4")
+                        .arg(x)
+                        .arg(y)
+                        .arg(window.pixelColor(32 + x, 16 + y).name(), expected.name())));
+        }
+    }
+}
+
+void TestAboutWindows::helpWindow_printsWhiteOnBlackFromTheRightEdge()
+{
+    Form3 help(nullptr);
+    help.print(Form3::helpText());
+    const QImage window = help.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int lineHeight = QFontMetrics(help.font()).height();
+
+    // Where the ink of a printed line lies: leftmost and rightmost column with light pixels.
+    const auto inkOf = [&](int line) {
+        int left = window.width();
+        int right = -1;
+        for (int y = line * lineHeight; y < (line + 1) * lineHeight; ++y)
+            for (int x = 0; x < window.width(); ++x)
+                if (window.pixelColor(x, y).lightness() > 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return std::pair(left, right);
+    };
+
+    QCOMPARE(window.pixelColor(window.width() / 2, window.height() / 2), QColor(Qt::black));
+    QCOMPARE(inkOf(0).second, -1); // six blanks
+    const auto [left, right] = inkOf(1);
+    QVERIFY2(right >= window.width() - 20 && left > 10, qPrintable(QString::number(right)));
+    QCOMPARE(inkOf(7).second, -1); // one blank
+}
+
+QTEST_MAIN(TestAboutWindows)
+#include "tst_aboutwindows.moc"

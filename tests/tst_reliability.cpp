@@ -1,0 +1,280 @@
+#include "appsetup.h"
+#include "filelistbox.h"
+#include "form1.h"
+#include "messagebox.h"
+#include "savedialog.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+// What the main window does with faults while saving, odd names on disk and any text in the
+// extension box: a clear message, nothing lost, no wrong line, no crash.
+class TestReliability : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Fault { FolderGone, TargetIsFolder, NameTooLong, DiskFull };
+    Q_ENUM(Fault)
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void saveFaults_data();
+    void saveFaults();
+    void oddNamesOnDisk_data();
+    void oddNamesOnDisk();
+    void folderThatVanishesWhileShown();
+    void hugeFolder();
+    void anyTextInTheExtensionBox_data();
+    void anyTextInTheExtensionBox();
+
+private:
+    FileListBox *file1() { return m_form->findChild<FileListBox *>("File1"); }
+    void click(const char *button) { m_form->findChild<QPushButton *>(button)->click(); }
+    QString music() const { return QDir::toNativeSeparators(m_dir->filePath("music")); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Form1> m_form;
+};
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool touch(const QString &path, const QByteArray &bytes = {})
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+void TestReliability::initTestCase()
+{
+    AppSetup::apply(*qApp);
+}
+
+void TestReliability::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir(m_dir->path()).mkpath("music"));
+    QVERIFY(QDir(m_dir->path()).mkpath("out"));
+    m_form = std::make_unique<Form1>();
+    m_form->setPlaylistEncoding("UTF-8");
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void TestReliability::cleanup()
+{
+    m_form.reset();
+    m_dir.reset();
+    SaveDialog::setNextFileName(std::nullopt);
+    MessageBox::clearAnswers();
+}
+
+void TestReliability::saveFaults_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder removed after the dialog closed") << Fault::FolderGone << "غير موجود";
+    QTest::newRow("target is a folder") << Fault::TargetIsFolder << "اسم مجلد";
+    QTest::newRow("name too long for the file system") << Fault::NameTooLong << "أطول";
+    QTest::newRow("full disk") << Fault::DiskFull << "ممتلئ";
+}
+
+void TestReliability::saveFaults()
+{
+    QFETCH(Fault, fault);
+    QFETCH(QString, reason);
+
+    m_form->builder().addAllFiles("/music", {"a.mp3", "b.mp3"});
+    const QStringList linesBefore = m_form->builder().lines();
+    QString chosen = m_dir->filePath("out/list");
+    QByteArray earlier("earlier playlist");
+    switch (fault) {
+    case Fault::FolderGone:
+        chosen = m_dir->filePath("gone/list");
+        break;
+    case Fault::TargetIsFolder:
+        QVERIFY(QDir(m_dir->path()).mkpath("out/list.m3u"));
+        break;
+    case Fault::NameTooLong:
+        chosen = m_dir->filePath("out/" + QString(300, u'x'));
+        break;
+    case Fault::DiskFull:
+        QVERIFY(touch(chosen + ".m3u", earlier));
+        break;
+    }
+    const QString target = QDir::toNativeSeparators(chosen + ".m3u");
+
+#ifdef Q_OS_UNIX
+    // A limit on the size of the files this process writes stands in for a full disk.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (fault == Fault::DiskFull) {
+        rlimit tiny = saved;
+        tiny.rlim_cur = 4;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+#else
+    if (fault == Fault::DiskFull)
+        QSKIP("needs a file size limit");
+#endif
+    SaveDialog::setNextFileName(chosen);
+    // Yes to replacing the earlier file; the box that tells of the failure is answered the same.
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    const int boxes = MessageBox::count();
+    click("Command1");
+    const int asked = MessageBox::count() - boxes;
+#ifdef Q_OS_UNIX
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+#endif
+
+    QCOMPARE(asked, fault == Fault::DiskFull ? 2 : 1);
+    MessageBox::clearAnswers();
+    const QString message = MessageBox::lastText();
+    QVERIFY2(message.contains(target), qPrintable(message));
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QCOMPARE(m_form->builder().lines(), linesBefore);
+    if (fault == Fault::DiskFull)
+        QCOMPARE(readAll(target), earlier);
+    QCOMPARE(QDir(m_dir->filePath("out")).entryList(QDir::Files | QDir::Hidden),
+             fault == Fault::DiskFull ? QStringList{"list.m3u"} : QStringList{});
+
+    // The window goes on working: the next save succeeds.
+    QVERIFY(m_form->isEnabled());
+    SaveDialog::setNextFileName(m_dir->filePath("out/second"));
+    click("Command1");
+    QCOMPARE(readAll(m_dir->filePath("out/second.m3u")),
+             QByteArray("/music/a.mp3\r\n/music/b.mp3"));
+}
+
+void TestReliability::oddNamesOnDisk_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("bareLine");
+    QTest::newRow("arabic") << "أغنية جميلة.mp3"
+                            << "أغنية جميلة.mp3";
+    QTest::newRow("emoji") << "😀 song.mp3"
+                           << "😀 song.mp3";
+    QTest::newRow("leading blank") << " intro.mp3"
+                                   << "./ intro.mp3";
+    QTest::newRow("trailing blank") << "outro.mp3 "
+                                    << "outro.mp3 ";
+    QTest::newRow("pattern signs") << "a;b*c?.mp3"
+                                   << "a;b*c?.mp3";
+    QTest::newRow("comment sign") << "#1.mp3"
+                                  << "./#1.mp3";
+    QTest::newRow("255 bytes") << QString(251, u'n') + ".mp3" << QString(251, u'n') + ".mp3";
+    QTest::newRow("254 bytes of arabic")
+        << QString(125, QChar(0x0645)) + ".mp3" << QString(125, QChar(0x0645)) + ".mp3";
+}
+
+void TestReliability::oddNamesOnDisk()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, bareLine);
+    QVERIFY(touch(m_dir->filePath("music/" + name)));
+    QVERIFY(file1()->setPath(music()));
+    QCOMPARE(file1()->ListCount(), 1);
+    QCOMPARE(file1()->List(0), name);
+
+    click("Command2");
+    m_form->findChild<QRadioButton *>("optB")->click();
+    click("Command2");
+    SaveDialog::setNextFileName(m_dir->filePath("out/list"));
+    click("Command1");
+    const QString fullLine = music() + QDir::separator() + name;
+    QCOMPARE(readAll(m_dir->filePath("out/list.m3u")), (fullLine + "\r\n" + bareLine).toUtf8());
+    // Each line names the file.
+    QVERIFY(QFileInfo::exists(fullLine));
+    QVERIFY(QFileInfo::exists(QDir(music()).filePath(bareLine)));
+}
+
+void TestReliability::folderThatVanishesWhileShown()
+{
+    QVERIFY(touch(m_dir->filePath("music/a.mp3")));
+    QVERIFY(file1()->setPath(music()));
+    QVERIFY(QDir(music()).removeRecursively());
+
+    click("Command2"); // the name still shown is added; the playlist may name a lost file
+    SaveDialog::setNextFileName(m_dir->filePath("out/list"));
+    click("Command1"); // saves, then reads the vanished folder again
+    QCOMPARE(readAll(m_dir->filePath("out/list.m3u")), (music() + "/a.mp3").toUtf8());
+    QCOMPARE(file1()->Path(), music());
+    QVERIFY(m_form->isEnabled());
+}
+
+void TestReliability::hugeFolder()
+{
+    const int total = 100000;
+    for (int i = 0; i < total; ++i)
+        QVERIFY(touch(m_dir->filePath(QString("music/%1.mp3").arg(i, 6, 10, QChar(u'0')))));
+    QVERIFY(file1()->setPath(music()));
+    QCOMPARE(file1()->ListCount(), ListBox::maxCount);
+
+    click("Command2");
+    QCOMPARE(m_form->builder().selection().count(), ListBox::maxCount);
+    // Another select all would pass the limit: refused whole, with a message.
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    click("Command2");
+    QCOMPARE(m_form->builder().selection().count(), ListBox::maxCount);
+    QVERIFY(MessageBox::lastText().contains("32767"));
+}
+
+void TestReliability::anyTextInTheExtensionBox_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("very long") << QString(5000, u'm') << QStringList{};
+    QTest::newRow("arabic") << "صوت" << QStringList{"a.صوت"};
+    QTest::newRow("open bracket") << "[" << QStringList{"a.["};
+    QTest::newRow("close bracket") << "]" << QStringList{};
+    QTest::newRow("backslash") << "\\" << QStringList{"b.\\"};
+    QTest::newRow("slash") << "/" << QStringList{};
+    QTest::newRow("two full stops") << ".." << QStringList{};
+    QTest::newRow("control characters") << QString("\t\x01") << QStringList{};
+    QTest::newRow("question mark") << "?" << QStringList{"a.[", "b.\\", "c.x"};
+}
+
+void TestReliability::anyTextInTheExtensionBox()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+    for (const char *name : {"a.[", "b.\\", "c.x", "a.صوت", "d.mp3"})
+        QVERIFY(touch(m_dir->filePath(QString("music/") + QString::fromUtf8(name))));
+    QVERIFY(file1()->setPath(music()));
+
+    auto *text1 = m_form->findChild<QLineEdit *>("Text1");
+    text1->setMaxLength(32767);
+    text1->setText(text);
+    QCOMPARE(file1()->Pattern(), "*." + text);
+    QStringList rows;
+    for (int i = 0; i < file1()->ListCount(); ++i)
+        rows.append(file1()->List(i));
+    QCOMPARE(rows, shown);
+}
+
+QTEST_MAIN(TestReliability)
+#include "tst_reliability.moc"
