@@ -2,6 +2,8 @@
 #include "explorertree.h"
 #include "filelistbox.h"
 #include "form1.h"
+#include "form2.h"
+#include "form3.h"
 #include "frame.h"
 #include "label3d.h"
 #include "listbox.h"
@@ -16,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -67,11 +70,13 @@ private slots:
     void unwritableLinesAreReportedBeforeTheDialog();
     void failedSaveIsReportedAndChangesNothing();
     void exitQuestion();
+    void aboutOpensTheAboutWindowModally();
+    void helpTextNamesTheCaptions();
 
 private:
     ListBox *list(const char *name) { return m_form->findChild<ListBox *>(name); }
     FileListBox *file1() { return m_form->findChild<FileListBox *>("File1"); }
-    QPushButton *button(const char *name) { return m_form->findChild<QPushButton *>(name); }
+    QAbstractButton *button(const char *name) { return m_form->findChild<QAbstractButton *>(name); }
     void doubleClickRow(ListBox *list, int row);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -422,6 +427,37 @@ void TestForm1::exitQuestion()
     MessageBox::setNextAnswer(QMessageBox::Yes);
     button("Command4")->click();
     QVERIFY(!m_form->isVisible());
+}
+
+void TestForm1::aboutOpensTheAboutWindowModally()
+{
+    QString opened;
+    bool mainWindowBlocked = false;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        opened = modal->objectName();
+        // A click on the main window's buttons goes nowhere while the about window is open.
+        mainWindowBlocked = QApplication::activeModalWidget() != m_form.get() && modal->isModal() &&
+                            modal->windowModality() == Qt::ApplicationModal;
+        modal->findChild<QPushButton *>("Command2")->click();
+    });
+    button("Command5")->click();
+    QCOMPARE(opened, QString("Form2"));
+    QVERIFY(mainWindowBlocked);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestForm1::helpTextNamesTheCaptions()
+{
+    // The help text speaks of the main window's captions: they must stay the same.
+    const QString help = Form3::helpText();
+    for (const char *name : {"Command1", "Command2", "Command3", "optA", "optB"})
+        QVERIFY2(help.contains("(" + button(name)->text() + ")"), name);
+    for (const char *name : {"Label3D3", "Label3D4"})
+        QVERIFY2(help.contains("(" + m_form->findChild<Label3D *>(name)->caption() + ")"), name);
+    QVERIFY(help.contains("[" + m_form->findChild<Frame *>("Frame3")->caption() + "]"));
 }
 
 QTEST_MAIN(TestForm1)
