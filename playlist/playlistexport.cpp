@@ -31,10 +31,10 @@ QString failureReason(const QString &target, const QString &systemText)
         reason = QStringLiteral("المجلد «%1» غير موجود.").arg(folder);
     else if (QFile::encodeName(info.fileName()).size() > maxNameBytes)
         reason = QStringLiteral("اسم الملف أطول مما يقبله نظام الملفات.");
-    else if (info.exists() && !info.isWritable())
-        reason = QStringLiteral("الملف الموجود بهذا الاسم محمي من الكتابة.");
     else if (!QFileInfo(info.absolutePath()).isWritable())
         reason = QStringLiteral("لا يوجد إذن بالكتابة في المجلد «%1».").arg(folder);
+    else if (info.exists() && !info.isWritable())
+        reason = QStringLiteral("الملف الموجود بهذا الاسم محمي من الكتابة.");
     else
         reason = QStringLiteral("تعذرت الكتابة على القرص، وقد يكون ممتلئاً.");
     if (!systemText.isEmpty())

@@ -7,6 +7,8 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -41,6 +43,7 @@ private slots:
     void exportingTwiceGivesTheSameFile();
     void targetThatIsAFolderFails();
     void missingFolderFails();
+    void folderWithoutWriteAccess();
     void failedWriteLeavesTheOldFile_data();
     void failedWriteLeavesTheOldFile();
 
@@ -155,6 +158,43 @@ void TestPlaylistExport::missingFolderFails()
     const Outcome outcome = PlaylistExport::exportPlaylist({"a"}, target);
     QCOMPARE(outcome.status, Outcome::Status::Failed);
     QVERIFY(outcome.message.contains("غير موجود"));
+}
+
+void TestPlaylistExport::folderWithoutWriteAccess()
+{
+#ifdef Q_OS_UNIX
+    const QString locked = m_dir->filePath("locked");
+    const QString target = locked + "/list.m3u";
+    QVERIFY(QDir().mkpath(locked));
+    QVERIFY(writeFile(target, "old playlist"));
+    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                          QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(m_dir->path(), readOnly | QFile::WriteOwner));
+    QVERIFY(QFile::setPermissions(locked, readOnly));
+
+    const auto attempt = [&] {
+        const Outcome outcome = PlaylistExport::write("new", target);
+        return outcome.status == Outcome::Status::Failed && outcome.message.contains(target) &&
+               outcome.message.contains("لا يوجد إذن بالكتابة");
+    };
+    bool held = false;
+    if (geteuid() == 0) {
+        // Permissions do not bind root: try it as the unprivileged user.
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(setgid(65534) == 0 && setuid(65534) == 0 && attempt() ? 0 : 1);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        held = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    } else {
+        held = attempt();
+    }
+    QFile::setPermissions(locked, readOnly | QFile::WriteOwner);
+    QVERIFY(held);
+    QCOMPARE(readAll(target), QByteArray("old playlist"));
+#else
+    QSKIP("needs POSIX permissions");
+#endif
 }
 
 void TestPlaylistExport::failedWriteLeavesTheOldFile_data()
