@@ -26,6 +26,14 @@ QString displayFontFamily()
     return QStringLiteral("Amiri");
 }
 
+QFont designFont(const QString &family, qreal pointSize)
+{
+    QFont font(family);
+    font.setPointSizeF(pointSize);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
 void apply(QApplication &app)
 {
     initResources();
@@ -45,9 +53,7 @@ void apply(QApplication &app)
     // The windows were designed with "MS Sans Serif", which has no Arabic script here.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), uiFontFamily());
 
-    QFont font(uiFontFamily());
-    font.setPointSizeF(8.25);
-    QApplication::setFont(font);
+    QApplication::setFont(designFont(uiFontFamily(), 8.25));
 }
 
 } // namespace AppSetup

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QFont>
+
 class QApplication;
-class QString;
 
 // What every start of the program sets up before the first window opens: Qt's own Arabic
 // translation for the standard dialogs and message boxes, the fonts that stand in for the
@@ -12,6 +13,9 @@ namespace AppSetup {
 QString uiFontFamily();
 // The Arabic display font of the about window's shadowed labels.
 QString displayFontFamily();
+
+// A font as the windows name it: a family at a point size, regular weight.
+QFont designFont(const QString &family, qreal pointSize);
 
 void apply(QApplication &app);
 

@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "appsetup.h"
 #include "explorertree.h"
 #include "filelistbox.h"
 #include "form2.h"
@@ -11,6 +12,7 @@
 #include "savedialog.h"
 #include "twips.h"
 #include "vbcolor.h"
+#include "windowplacement.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -18,26 +20,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 
 namespace {
 
 const QString programName = QStringLiteral("Korvela");
 
-template <typename Widget> Widget *place(Widget *widget, const char *name, const QRect &rect)
-{
-    widget->setObjectName(QLatin1StringView(name));
-    widget->setGeometry(rect);
-    return widget;
-}
+using WindowPlacement::place;
 
-// "MS Sans Serif" at a point size, with Arabic script: the fonts the window was designed with.
+// "MS Sans Serif" at a point size, with Arabic script: the font the window was designed with.
 QFont designFont(qreal pointSize)
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(pointSize);
-    font.setWeight(QFont::Normal);
-    return font;
+    return AppSetup::designFont(QStringLiteral("MS Sans Serif"), pointSize);
 }
 
 Label3D *folderLabel(QWidget *parent, const QString &caption, quint32 face)
@@ -81,68 +74,70 @@ Form1::~Form1() = default;
 void Form1::createControls()
 {
     // Controls as they stand in the window: name, container, place and size in twips, text.
-    Label3D2 = place(folderLabel(this, QStringLiteral("المجلدات"), 0x000000C0), "Label3D2",
-                     Twips::rect(1320, 0, 750, 300));
-    Label3D3 = place(folderLabel(this, QStringLiteral("الملفات"), 0x000000C0), "Label3D3",
-                     Twips::rect(5400, 0, 660, 300));
-    Label3D4 = place(folderLabel(this, QStringLiteral("الملفات المطلوبة"), 0x000000C0), "Label3D4",
-                     Twips::rect(9120, 0, 1245, 300));
+    Label3D2 = place(folderLabel(this, QStringLiteral("المجلدات"), 0x000000C0),
+                     QStringLiteral("Label3D2"), Twips::rect(1320, 0, 750, 300));
+    Label3D3 = place(folderLabel(this, QStringLiteral("الملفات"), 0x000000C0),
+                     QStringLiteral("Label3D3"), Twips::rect(5400, 0, 660, 300));
+    Label3D4 = place(folderLabel(this, QStringLiteral("الملفات المطلوبة"), 0x000000C0),
+                     QStringLiteral("Label3D4"), Twips::rect(9120, 0, 1245, 300));
 
-    Frame2 = place(new Frame(this), "Frame2", Twips::rect(0, 0, 615, 255));
+    Frame2 = place(new Frame(this), QStringLiteral("Frame2"), Twips::rect(0, 0, 615, 255));
     Frame2->setCaption(QStringLiteral("Frame2"));
     Frame2->setBorderStyle(Frame::None);
     setBackground(Frame2, 0x80000000);
 
-    Frame1 = place(new Frame(this), "Frame1", Twips::rect(0, 240, 3735, 5895));
+    Frame1 = place(new Frame(this), QStringLiteral("Frame1"), Twips::rect(0, 240, 3735, 5895));
     Frame1->setCaption(QStringLiteral("Frame1"));
     Frame1->setBorderStyle(Frame::None);
     setBackground(Frame1, 0x80000005);
-    ET = place(new ExplorerTree(Frame1), "ET", Twips::rect(0, 0, 3735, 5895));
+    ET = place(new ExplorerTree(Frame1), QStringLiteral("ET"), Twips::rect(0, 0, 3735, 5895));
 
-    File1 = place(new FileListBox(this), "File1", Twips::rect(3840, 240, 3855, 5880));
+    File1 =
+        place(new FileListBox(this), QStringLiteral("File1"), Twips::rect(3840, 240, 3855, 5880));
 
-    List1 = place(new ListBox(this), "List1", Twips::rect(7800, 240, 3735, 5880));
+    List1 = place(new ListBox(this), QStringLiteral("List1"), Twips::rect(7800, 240, 3735, 5880));
     List1->setModel(m_builder.selection().displayModel());
     List1->setToolTip(QStringLiteral("الملفات المطلوب وضعها في الملف "));
 
-    Command5 = place(new QPushButton(QStringLiteral("حول"), this), "Command5",
+    Command5 = place(new QPushButton(QStringLiteral("حول"), this), QStringLiteral("Command5"),
                      Twips::rect(120, 6360, 1695, 375));
-    Command4 = place(new QPushButton(QStringLiteral("خروج"), this), "Command4",
+    Command4 = place(new QPushButton(QStringLiteral("خروج"), this), QStringLiteral("Command4"),
                      Twips::rect(120, 6720, 1695, 375));
 
-    Frame4 = place(new Frame(this), "Frame4", Twips::rect(2280, 6240, 975, 855));
-    Label3D1 = place(folderLabel(Frame4, QStringLiteral("الملحق "), 0x000000FF), "Label3D1",
-                     Twips::rect(240, 120, 675, 300));
-    Text1 =
-        place(new QLineEdit(QStringLiteral("."), Frame4), "Text1", Twips::rect(120, 450, 735, 345));
+    Frame4 = place(new Frame(this), QStringLiteral("Frame4"), Twips::rect(2280, 6240, 975, 855));
+    Label3D1 = place(folderLabel(Frame4, QStringLiteral("الملحق "), 0x000000FF),
+                     QStringLiteral("Label3D1"), Twips::rect(240, 120, 675, 300));
+    Text1 = place(new QLineEdit(QStringLiteral("."), Frame4), QStringLiteral("Text1"),
+                  Twips::rect(120, 450, 735, 345));
     Text1->setAlignment(Qt::AlignCenter);
     Text1->setFont(designFont(9.75));
 
     // The playlist text is assembled as a plain string: a text box would not keep carriage
     // returns exactly. The box stays, hidden, as the window was designed.
-    Text2 = place(new QPlainTextEdit(this), "Text2", Twips::rect(3480, 6120, 375, 375));
+    Text2 =
+        place(new QPlainTextEdit(this), QStringLiteral("Text2"), Twips::rect(3480, 6120, 375, 375));
     Text2->hide();
-    List2 = place(new ListBox(this), "List2", Twips::rect(3480, 6120, 495, 420));
+    List2 = place(new ListBox(this), QStringLiteral("List2"), Twips::rect(3480, 6120, 495, 420));
     List2->setModel(m_builder.selection().lineModel());
     List2->hide();
 
-    Frame3 = place(new Frame(this), "Frame3", Twips::rect(6240, 6120, 2535, 975));
+    Frame3 = place(new Frame(this), QStringLiteral("Frame3"), Twips::rect(6240, 6120, 2535, 975));
     Frame3->setCaption(QStringLiteral(" اختر"));
     Frame3->setLayoutDirection(Qt::RightToLeft);
-    optA = place(new QRadioButton(QStringLiteral("مسار الملفات كاملاً"), Frame3), "optA",
-                 Twips::rect(480, 240, 1695, 255));
-    optB = place(new QRadioButton(QStringLiteral("أسماء الملفات فقط"), Frame3), "optB",
-                 Twips::rect(480, 600, 1695, 255));
+    optA = place(new QRadioButton(QStringLiteral("مسار الملفات كاملاً"), Frame3),
+                 QStringLiteral("optA"), Twips::rect(480, 240, 1695, 255));
+    optB = place(new QRadioButton(QStringLiteral("أسماء الملفات فقط"), Frame3),
+                 QStringLiteral("optB"), Twips::rect(480, 600, 1695, 255));
     // The options read left to right inside the right-to-left frame.
     optA->setLayoutDirection(Qt::LeftToRight);
     optB->setLayoutDirection(Qt::LeftToRight);
     optA->setChecked(true);
 
-    Command1 = place(new QPushButton(QStringLiteral("نفذ"), this), "Command1",
+    Command1 = place(new QPushButton(QStringLiteral("نفذ"), this), QStringLiteral("Command1"),
                      Twips::rect(9120, 6360, 735, 735));
-    Command2 = place(new QPushButton(QStringLiteral("تحديد الكل"), this), "Command2",
-                     Twips::rect(9840, 6360, 1575, 375));
-    Command3 = place(new QPushButton(QStringLiteral("حذف الكل"), this), "Command3",
+    Command2 = place(new QPushButton(QStringLiteral("تحديد الكل"), this),
+                     QStringLiteral("Command2"), Twips::rect(9840, 6360, 1575, 375));
+    Command3 = place(new QPushButton(QStringLiteral("حذف الكل"), this), QStringLiteral("Command3"),
                      Twips::rect(9840, 6720, 1575, 375));
 
     Coco = new SaveDialog(this);
@@ -187,11 +182,7 @@ void Form1::showEvent(QShowEvent *event)
 {
     if (!m_placed) {
         m_placed = true;
-        if (const QScreen *screen = this->screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        WindowPlacement::centreOnScreen(this, screen());
     }
     QWidget::showEvent(event);
 }

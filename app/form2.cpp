@@ -7,12 +7,12 @@
 #include "shape.h"
 #include "twips.h"
 #include "vbcolor.h"
+#include "windowplacement.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -22,20 +22,12 @@ namespace {
 
 const QColor windowGreen = VbColor::fixed(0x00C0FFC0);
 
-template <typename Widget> Widget *place(Widget *widget, const QString &name, const QRect &rect)
-{
-    widget->setObjectName(name);
-    widget->setGeometry(rect);
-    return widget;
-}
+using WindowPlacement::place;
 
 // The Arabic display font of the shadowed labels, at a point size.
 QFont displayFont(qreal pointSize)
 {
-    QFont font(AppSetup::displayFontFamily());
-    font.setPointSizeF(pointSize);
-    font.setWeight(QFont::Normal);
-    return font;
+    return AppSetup::designFont(AppSetup::displayFontFamily(), pointSize);
 }
 
 Label3D *shadowedLabel(QWidget *parent, const QString &caption, qreal pointSize)
@@ -141,8 +133,7 @@ void Form2::createControls()
 
     Hlink1 = place(new Hlink(this), QStringLiteral("Hlink1"), Twips::rect(3480, 3600, 1845, 240));
     Hlink1->setLinktext(QStringLiteral("info@example.com"));
-    QFont linkFont(QStringLiteral("MS Sans Serif"));
-    linkFont.setPointSizeF(9.75);
+    QFont linkFont = AppSetup::designFont(QStringLiteral("MS Sans Serif"), 9.75);
     linkFont.setUnderline(true);
     Hlink1->setFont(linkFont);
     Hlink1->setBackstyle(0);
@@ -210,11 +201,7 @@ void Form2::showEvent(QShowEvent *event)
 {
     // Centred on the screen at each opening, not over the main window.
     if (!event->spontaneous()) {
-        if (const QScreen *screen = this->screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        WindowPlacement::centreOnScreen(this, screen());
     }
     QDialog::showEvent(event);
 }

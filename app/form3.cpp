@@ -2,12 +2,12 @@
 
 #include "twips.h"
 #include "vbcolor.h"
+#include "windowplacement.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
 
@@ -130,12 +130,7 @@ void Form3::showEvent(QShowEvent *event)
     if (!event->spontaneous()) {
         m_awaitingFirstActivation = true;
         // Centred on the screen at each opening.
-        const QScreen *screen = m_aboutWindow ? m_aboutWindow->screen() : this->screen();
-        if (screen) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        WindowPlacement::centreOnScreen(this, m_aboutWindow ? m_aboutWindow->screen() : screen());
     }
     QDialog::showEvent(event);
 }

@@ -6,15 +6,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "testfiles.h"
+
 #include <memory>
 
 namespace {
-
-bool touch(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly);
-}
 
 QStringList rows(const FileListBox &list)
 {
@@ -62,9 +58,9 @@ void TestFileListBox::init()
     QVERIFY(m_dir->isValid());
     for (const char *name :
          {"b.mp3", "A.MP3", "C.txt", "Song 10.mp3", "song 2.mp3", "noext", ".hidden.mp3"})
-        QVERIFY(touch(fixture(QString::fromUtf8(name))));
+        QVERIFY(TestFiles::writeFile(fixture(QString::fromUtf8(name))));
     QVERIFY(QDir(m_dir->path()).mkdir("folder.mp3"));
-    QVERIFY(touch(fixture("folder.mp3/inner.mp3")));
+    QVERIFY(TestFiles::writeFile(fixture("folder.mp3/inner.mp3")));
     QVERIFY(QFile::link(fixture("b.mp3"), fixture("link.mp3")));
     QVERIFY(QFile::link(fixture("missing"), fixture("dangling.mp3")));
 
@@ -189,7 +185,7 @@ void TestFileListBox::unreadableFolderKeepsTheList()
 void TestFileListBox::refreshPicksUpChangesAndKeepsTheCurrentFile()
 {
     m_list->setListIndex(int(rows(*m_list).indexOf("noext")));
-    QVERIFY(touch(fixture("0 first.txt")));
+    QVERIFY(TestFiles::writeFile(fixture("0 first.txt")));
     QVERIFY(QFile::remove(fixture("b.mp3")));
 
     QVERIFY(m_list->Refresh());
@@ -250,7 +246,8 @@ void TestFileListBox::moreThanMaxCountShowsTheFirstInOrder()
     QVERIFY(big.isValid());
     const int total = ListBox::maxCount + 2;
     for (int i = 0; i < total; ++i)
-        QVERIFY(touch(big.filePath(QStringLiteral("f%1.mp3").arg(i, 5, 10, QChar(u'0')))));
+        QVERIFY(TestFiles::writeFile(
+            big.filePath(QStringLiteral("f%1.mp3").arg(i, 5, 10, QChar(u'0')))));
 
     QVERIFY(m_list->setPath(big.path()));
     QVERIFY(m_list->isTruncated());

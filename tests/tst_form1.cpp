@@ -18,22 +18,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "testfiles.h"
 #include <QTimer>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void touch(const QString &path, const QByteArray &bytes = {})
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QStringList rows(const ListBox *list)
 {
@@ -94,7 +83,7 @@ void TestForm1::init()
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir(m_dir->path()).mkpath("music/sub"));
     for (const char *name : {"b.mp3", "a.mp3", "C.MP3", "notes.txt", "README", ".hidden.mp3"})
-        touch(m_dir->filePath(QString("music/") + name));
+        QVERIFY(TestFiles::writeFile(m_dir->filePath(QString("music/") + name)));
     m_form = std::make_unique<Form1>();
     m_form->setPlaylistEncoding("UTF-8");
     m_form->show();
@@ -344,7 +333,7 @@ void TestForm1::executeWritesThePlaylist()
     SaveDialog::setNextFileName(m_dir->filePath("music/list"));
     button("Command1")->click();
     const QString sep = QDir::separator();
-    QCOMPARE(readAll(m_dir->filePath("music/list.m3u")),
+    QCOMPARE(TestFiles::readAll(m_dir->filePath("music/list.m3u")),
              (music + sep + "b.mp3\r\n" + music + sep + "a.mp3").toUtf8());
     // The file list was read again and shows the new playlist.
     QVERIFY(rows(file1()).contains("list.m3u"));
@@ -363,7 +352,7 @@ void TestForm1::nameChosenWithTheSuffixNamesThatFile()
 void TestForm1::replaceQuestion()
 {
     const QString target = m_dir->filePath("list.m3u");
-    touch(target, "earlier playlist");
+    QVERIFY(TestFiles::writeFile(target, "earlier playlist"));
     m_form->findChild<QRadioButton *>("optB")->click();
     doubleClickRow(file1(), 0);
 
@@ -371,12 +360,12 @@ void TestForm1::replaceQuestion()
     MessageBox::setNextAnswer(QMessageBox::No);
     button("Command1")->click();
     QVERIFY(MessageBox::lastText().contains(QDir::toNativeSeparators(target)));
-    QCOMPARE(readAll(target), QByteArray("earlier playlist"));
+    QCOMPARE(TestFiles::readAll(target), QByteArray("earlier playlist"));
 
     SaveDialog::setNextFileName(m_dir->filePath("list"));
     MessageBox::setNextAnswer(QMessageBox::Yes);
     button("Command1")->click();
-    QCOMPARE(readAll(target), QByteArray("a.mp3"));
+    QCOMPARE(TestFiles::readAll(target), QByteArray("a.mp3"));
 }
 
 void TestForm1::cancelWritesNothing()

@@ -4,28 +4,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "testfiles.h"
+
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
-
-namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 class TestPlaylistExport : public QObject
 {
@@ -91,7 +77,7 @@ void TestPlaylistExport::bytes()
     const QString target = PlaylistExport::targetName(m_dir->filePath("list"));
     const Outcome outcome = PlaylistExport::exportPlaylist(lines, target, encoding);
     QVERIFY2(outcome.ok(), qPrintable(outcome.message));
-    const QByteArray written = readAll(m_dir->filePath("list.m3u"));
+    const QByteArray written = TestFiles::readAll(m_dir->filePath("list.m3u"));
     QCOMPARE(written, expected);
     QCOMPARE(written.count("\r\n"), std::max<qsizetype>(0, lines.size() - 1));
 }
@@ -125,9 +111,9 @@ void TestPlaylistExport::unknownEncodingWritesNothing()
 void TestPlaylistExport::replacesALongerFileEntirely()
 {
     const QString target = m_dir->filePath("list.m3u");
-    QVERIFY(writeFile(target, QByteArray(5000, 'x')));
+    QVERIFY(TestFiles::writeFile(target, QByteArray(5000, 'x')));
     QVERIFY(PlaylistExport::exportPlaylist({"a.mp3", "b.mp3"}, target, "UTF-8").ok());
-    QCOMPARE(readAll(target), QByteArray("a.mp3\r\nb.mp3"));
+    QCOMPARE(TestFiles::readAll(target), QByteArray("a.mp3\r\nb.mp3"));
 }
 
 void TestPlaylistExport::exportingTwiceGivesTheSameFile()
@@ -138,8 +124,8 @@ void TestPlaylistExport::exportingTwiceGivesTheSameFile()
     QVERIFY(PlaylistExport::exportPlaylist(lines, first).ok());
     QVERIFY(PlaylistExport::exportPlaylist(lines, first).ok());
     QVERIFY(PlaylistExport::exportPlaylist(lines, second).ok());
-    QCOMPARE(readAll(first), readAll(second));
-    QCOMPARE(readAll(first), QByteArray("/m/a.mp3\r\nb.mp3"));
+    QCOMPARE(TestFiles::readAll(first), TestFiles::readAll(second));
+    QCOMPARE(TestFiles::readAll(first), QByteArray("/m/a.mp3\r\nb.mp3"));
 }
 
 void TestPlaylistExport::targetThatIsAFolderFails()
@@ -166,7 +152,7 @@ void TestPlaylistExport::folderWithoutWriteAccess()
     const QString locked = m_dir->filePath("locked");
     const QString target = locked + "/list.m3u";
     QVERIFY(QDir().mkpath(locked));
-    QVERIFY(writeFile(target, "old playlist"));
+    QVERIFY(TestFiles::writeFile(target, "old playlist"));
     const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
                           QFile::ReadOther | QFile::ExeOther;
     QVERIFY(QFile::setPermissions(m_dir->path(), readOnly | QFile::WriteOwner));
@@ -191,7 +177,7 @@ void TestPlaylistExport::folderWithoutWriteAccess()
     }
     QFile::setPermissions(locked, readOnly | QFile::WriteOwner);
     QVERIFY(held);
-    QCOMPARE(readAll(target), QByteArray("old playlist"));
+    QCOMPARE(TestFiles::readAll(target), QByteArray("old playlist"));
 #else
     QSKIP("needs POSIX permissions");
 #endif
@@ -213,7 +199,7 @@ void TestPlaylistExport::failedWriteLeavesTheOldFile()
 #ifdef Q_OS_UNIX
     // A limit on the size of the files this process writes stands in for a full disk.
     const QString target = m_dir->filePath("list.m3u");
-    QVERIFY(writeFile(target, "old playlist"));
+    QVERIFY(TestFiles::writeFile(target, "old playlist"));
 
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -227,7 +213,7 @@ void TestPlaylistExport::failedWriteLeavesTheOldFile()
 
     QCOMPARE(outcome.status, Outcome::Status::Failed);
     QVERIFY(outcome.message.contains(QDir::toNativeSeparators(target)));
-    QCOMPARE(readAll(target), QByteArray("old playlist"));
+    QCOMPARE(TestFiles::readAll(target), QByteArray("old playlist"));
     // No temporary file is left behind.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"list.m3u"}));
 #else

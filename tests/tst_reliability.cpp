@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "testfiles.h"
+
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
@@ -48,22 +50,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Form1> m_form;
 };
-
-namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool touch(const QString &path, const QByteArray &bytes = {})
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 void TestReliability::initTestCase()
 {
@@ -120,7 +106,7 @@ void TestReliability::saveFaults()
         chosen = m_dir->filePath("out/" + QString(300, u'x'));
         break;
     case Fault::DiskFull:
-        QVERIFY(touch(chosen + ".m3u", earlier));
+        QVERIFY(TestFiles::writeFile(chosen + ".m3u", earlier));
         break;
     }
     const QString target = QDir::toNativeSeparators(chosen + ".m3u");
@@ -158,7 +144,7 @@ void TestReliability::saveFaults()
     QVERIFY2(message.contains(reason), qPrintable(message));
     QCOMPARE(m_form->builder().lines(), linesBefore);
     if (fault == Fault::DiskFull)
-        QCOMPARE(readAll(target), earlier);
+        QCOMPARE(TestFiles::readAll(target), earlier);
     QCOMPARE(QDir(m_dir->filePath("out")).entryList(QDir::Files | QDir::Hidden),
              fault == Fault::DiskFull ? QStringList{"list.m3u"} : QStringList{});
 
@@ -166,7 +152,7 @@ void TestReliability::saveFaults()
     QVERIFY(m_form->isEnabled());
     SaveDialog::setNextFileName(m_dir->filePath("out/second"));
     click("Command1");
-    QCOMPARE(readAll(m_dir->filePath("out/second.m3u")),
+    QCOMPARE(TestFiles::readAll(m_dir->filePath("out/second.m3u")),
              QByteArray("/music/a.mp3\r\n/music/b.mp3"));
 }
 
@@ -195,7 +181,7 @@ void TestReliability::oddNamesOnDisk()
 {
     QFETCH(QString, name);
     QFETCH(QString, bareLine);
-    QVERIFY(touch(m_dir->filePath("music/" + name)));
+    QVERIFY(TestFiles::writeFile(m_dir->filePath("music/" + name)));
     QVERIFY(file1()->setPath(music()));
     QCOMPARE(file1()->ListCount(), 1);
     QCOMPARE(file1()->List(0), name);
@@ -206,7 +192,8 @@ void TestReliability::oddNamesOnDisk()
     SaveDialog::setNextFileName(m_dir->filePath("out/list"));
     click("Command1");
     const QString fullLine = music() + QDir::separator() + name;
-    QCOMPARE(readAll(m_dir->filePath("out/list.m3u")), (fullLine + "\r\n" + bareLine).toUtf8());
+    QCOMPARE(TestFiles::readAll(m_dir->filePath("out/list.m3u")),
+             (fullLine + "\r\n" + bareLine).toUtf8());
     // Each line names the file.
     QVERIFY(QFileInfo::exists(fullLine));
     QVERIFY(QFileInfo::exists(QDir(music()).filePath(bareLine)));
@@ -214,14 +201,14 @@ void TestReliability::oddNamesOnDisk()
 
 void TestReliability::folderThatVanishesWhileShown()
 {
-    QVERIFY(touch(m_dir->filePath("music/a.mp3")));
+    QVERIFY(TestFiles::writeFile(m_dir->filePath("music/a.mp3")));
     QVERIFY(file1()->setPath(music()));
     QVERIFY(QDir(music()).removeRecursively());
 
     click("Command2"); // the name still shown is added; the playlist may name a lost file
     SaveDialog::setNextFileName(m_dir->filePath("out/list"));
     click("Command1"); // saves, then reads the vanished folder again
-    QCOMPARE(readAll(m_dir->filePath("out/list.m3u")), (music() + "/a.mp3").toUtf8());
+    QCOMPARE(TestFiles::readAll(m_dir->filePath("out/list.m3u")), (music() + "/a.mp3").toUtf8());
     QCOMPARE(file1()->Path(), music());
     QVERIFY(m_form->isEnabled());
 }
@@ -230,7 +217,8 @@ void TestReliability::hugeFolder()
 {
     const int total = 100000;
     for (int i = 0; i < total; ++i)
-        QVERIFY(touch(m_dir->filePath(QString("music/%1.mp3").arg(i, 6, 10, QChar(u'0')))));
+        QVERIFY(TestFiles::writeFile(
+            m_dir->filePath(QString("music/%1.mp3").arg(i, 6, 10, QChar(u'0')))));
     QVERIFY(file1()->setPath(music()));
     QCOMPARE(file1()->ListCount(), ListBox::maxCount);
 
@@ -263,7 +251,7 @@ void TestReliability::anyTextInTheExtensionBox()
     QFETCH(QString, text);
     QFETCH(QStringList, shown);
     for (const char *name : {"a.[", "b.\\", "c.x", "a.صوت", "d.mp3"})
-        QVERIFY(touch(m_dir->filePath(QString("music/") + QString::fromUtf8(name))));
+        QVERIFY(TestFiles::writeFile(m_dir->filePath(QString("music/") + QString::fromUtf8(name))));
     QVERIFY(file1()->setPath(music()));
 
     auto *text1 = m_form->findChild<QLineEdit *>("Text1");

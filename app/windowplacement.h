@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+class QScreen;
+class QWidget;
+
+// What the three windows share in placing themselves and their controls.
+namespace WindowPlacement {
+
+// Names a control and puts it at its place in its container.
+template <typename Widget> Widget *place(Widget *widget, const QString &name, const QRect &rect)
+{
+    widget->setObjectName(name);
+    widget->setGeometry(rect);
+    return widget;
+}
+
+// Moves a window so that its frame stands in the middle of the screen's free area.
+void centreOnScreen(QWidget *window, const QScreen *screen);
+
+} // namespace WindowPlacement
