@@ -16,6 +16,10 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/mount.h>
 #endif
 
 // What the main window does with faults while saving, odd names on disk and any text in the
@@ -39,6 +43,8 @@ private slots:
     void oddNamesOnDisk();
     void folderThatVanishesWhileShown();
     void hugeFolder();
+    void fullSmallFileSystem();
+    void volumeThatGoesAway();
     void anyTextInTheExtensionBox_data();
     void anyTextInTheExtensionBox();
 
@@ -229,6 +235,97 @@ void TestReliability::hugeFolder()
     click("Command2");
     QCOMPARE(m_form->builder().selection().count(), ListBox::maxCount);
     QVERIFY(MessageBox::lastText().contains("32767"));
+}
+
+#ifdef Q_OS_LINUX
+namespace {
+
+// Mounts a small file system of its own at `where`, for as long as it lives; only root can.
+class SmallVolume
+{
+public:
+    explicit SmallVolume(const QString &where)
+        : m_where(QFile::encodeName(where)),
+          m_mounted(geteuid() == 0 &&
+                    mount("korvela-test", m_where.constData(), "tmpfs", 0, "size=64k") == 0)
+    {}
+    ~SmallVolume() { unmount(); }
+    bool isMounted() const { return m_mounted; }
+    void unmount()
+    {
+        if (m_mounted)
+            umount2(m_where.constData(), MNT_DETACH);
+        m_mounted = false;
+    }
+
+private:
+    QByteArray m_where;
+    bool m_mounted;
+};
+
+} // namespace
+#endif
+
+void TestReliability::fullSmallFileSystem()
+{
+#ifdef Q_OS_LINUX
+    const QString where = m_dir->filePath("volume");
+    QVERIFY(QDir().mkpath(where));
+    SmallVolume volume(where);
+    if (!volume.isMounted())
+        QSKIP("mounting a file system needs root");
+    const QString target = where + "/list.m3u";
+    QVERIFY(TestFiles::writeFile(target, "earlier playlist"));
+    // Fill the rest of the volume.
+    QFile filler(where + "/filler");
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    while (filler.write(QByteArray(4096, 'f')) > 0 && filler.flush()) {
+    }
+    filler.close();
+
+    QStringList names;
+    for (int i = 0; i < 2000; ++i)
+        names.append(QString("track %1.mp3").arg(i));
+    m_form->builder().addAllFiles("/music", names);
+    SaveDialog::setNextFileName(where + "/list");
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    click("Command1");
+    QVERIFY2(MessageBox::lastText().contains("ممتلئ"), qPrintable(MessageBox::lastText()));
+    QCOMPARE(TestFiles::readAll(target), QByteArray("earlier playlist"));
+    QCOMPARE(QDir(where).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"filler", "list.m3u"}));
+#else
+    QSKIP("needs Linux mounts");
+#endif
+}
+
+void TestReliability::volumeThatGoesAway()
+{
+#ifdef Q_OS_LINUX
+    const QString where = m_dir->filePath("stick");
+    QVERIFY(QDir().mkpath(where));
+    SmallVolume volume(where);
+    if (!volume.isMounted())
+        QSKIP("mounting a file system needs root");
+    QVERIFY(TestFiles::writeFile(where + "/a.mp3"));
+    QVERIFY(TestFiles::writeFile(where + "/b.mp3"));
+    QVERIFY(file1()->setPath(where));
+    QCOMPARE(file1()->ListCount(), 2);
+    click("Command2");
+
+    volume.unmount();
+    // What was chosen stays chosen; the list shows what the folder holds now.
+    QVERIFY(file1()->Refresh());
+    QCOMPARE(file1()->ListCount(), 0);
+    QCOMPARE(m_form->builder().selection().count(), 2);
+    SaveDialog::setNextFileName(m_dir->filePath("out/list"));
+    click("Command1");
+    QCOMPARE(TestFiles::readAll(m_dir->filePath("out/list.m3u")),
+             (where + "/a.mp3\r\n" + where + "/b.mp3").toUtf8());
+#else
+    QSKIP("needs Linux mounts");
+#endif
 }
 
 void TestReliability::anyTextInTheExtensionBox_data()
