@@ -33,7 +33,7 @@ Outcome PlaylistBuilder::addChosenFile(const QString &folder, const QString &nam
         return Outcome::refused(QStringLiteral("لم يُضف الملف «%1»: %2").arg(name, reason), {name});
     if (m_selection.count() >= maxEntries)
         return refuseOverLimit(1);
-    m_selection.add({name, PlaylistLine::form(m_fullPath, folder, name, m_separator)});
+    m_selection.add({name, PlaylistLine::prefix(m_fullPath, folder, name, m_separator)});
     return Outcome::done();
 }
 
@@ -43,9 +43,13 @@ Outcome PlaylistBuilder::addAllFiles(const QString &folder, const QStringList &n
     entries.reserve(size_t(names.size()));
     QStringList refused;
     QStringList reasons;
+    // In full-path mode every line of the folder starts the same: one copy serves them all.
+    const QString folderPrefix = PlaylistLine::prefix(true, folder, {}, m_separator);
     for (const QString &name : names) {
         if (const QString reason = refusalReason(folder, name); reason.isEmpty()) {
-            entries.push_back({name, PlaylistLine::form(m_fullPath, folder, name, m_separator)});
+            entries.push_back({name, m_fullPath
+                                         ? folderPrefix
+                                         : PlaylistLine::prefix(false, folder, name, m_separator)});
         } else {
             refused.append(name);
             reasons.append(reason);

@@ -71,8 +71,20 @@ Outcome encode(const QStringList &lines, QByteArray *bytes, const QByteArray &en
             QStringLiteral("لم تُحفظ قائمة التشغيل: الترميز «%1» غير معروف في هذا النظام.")
                 .arg(QString::fromLatin1(encoding)));
     }
-    QByteArray encoded = encoder(joinLines(lines));
+    // The lines are encoded one after another straight into the bytes: a joined copy of the
+    // whole text would cost as much again as writing the file.
+    qsizetype length = 0;
+    for (const QString &line : lines)
+        length += line.size() + 2;
+    QByteArray encoded(encoder.requiredSpace(length), Qt::Uninitialized);
+    char *end = encoded.data();
+    for (qsizetype i = 0; i < lines.size() && !encoder.hasError(); ++i) {
+        if (i > 0)
+            end = encoder.appendToBuffer(end, u"\r\n");
+        end = encoder.appendToBuffer(end, lines[i]);
+    }
     if (!encoder.hasError()) {
+        encoded.truncate(end - encoded.constData());
         *bytes = std::move(encoded);
         return Outcome::done();
     }

@@ -11,14 +11,19 @@ QChar nativeSeparator()
 
 QString form(bool fullPath, const QString &folder, const QString &name, QChar separator)
 {
+    return prefix(fullPath, folder, name, separator) + name;
+}
+
+QString prefix(bool fullPath, const QString &folder, const QString &name, QChar separator)
+{
     if (!fullPath) {
         if (!name.isEmpty() && (name.front() == u'#' || name.front().isSpace()))
-            return QLatin1Char('.') + separator + name;
-        return name;
+            return QLatin1Char('.') + separator;
+        return QString();
     }
     if (folder.endsWith(separator))
-        return folder + name;
-    return folder + separator + name;
+        return folder;
+    return folder + separator;
 }
 
 bool canBeLine(const QString &name)

@@ -16,6 +16,11 @@ QChar nativeSeparator();
 QString form(bool fullPath, const QString &folder, const QString &name,
              QChar separator = nativeSeparator());
 
+// What form() puts before the name. In full-path mode it depends on the folder only, so the
+// lines of one folder can share one copy of it.
+QString prefix(bool fullPath, const QString &folder, const QString &name,
+               QChar separator = nativeSeparator());
+
 // A name that holds a line break cannot be one line of a playlist.
 bool canBeLine(const QString &name);
 

@@ -2,6 +2,8 @@
 
 #include "namecollator.h"
 
+#include <QStringBuilder>
+
 #include <algorithm>
 
 // The two views of the selection. They hold nothing of their own and only tell their list
@@ -22,7 +24,7 @@ public:
     {
         if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
             return {};
-        return m_selection->m_display[size_t(index.row())].name;
+        return m_selection->m_display[index.row()].name;
     }
 
     using QAbstractListModel::beginInsertRows;
@@ -52,7 +54,7 @@ public:
     {
         if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
             return {};
-        return m_selection->m_lines[size_t(index.row())].line;
+        return m_selection->m_lines[index.row()].line();
     }
 
     using QAbstractListModel::beginInsertRows;
@@ -83,9 +85,14 @@ QAbstractListModel *Selection::lineModel() const
     return m_lineModel;
 }
 
+QString Selection::LineRow::line() const
+{
+    return prefix % name;
+}
+
 QString Selection::lineOfDisplayRow(int displayRow) const
 {
-    return m_lines[size_t(linePosition(m_display[size_t(displayRow)].id))].line;
+    return m_lines[linePosition(m_display[displayRow].id)].line();
 }
 
 QStringList Selection::lines() const
@@ -93,7 +100,7 @@ QStringList Selection::lines() const
     QStringList result;
     result.reserve(qsizetype(m_lines.size()));
     for (const LineRow &row : m_lines)
-        result.append(row.line);
+        result.append(row.line());
     return result;
 }
 
@@ -112,7 +119,7 @@ void Selection::add(const NewEntry &entry)
     m_displayModel->endInsertRows();
 
     m_lineModel->beginInsertRows({}, linePos, linePos);
-    m_lines.push_back({m_nextId - 1, entry.line});
+    m_lines.push_back({m_nextId - 1, entry.linePrefix, entry.name});
     m_lineModel->endInsertRows();
 }
 
@@ -125,13 +132,13 @@ void Selection::add(const std::vector<NewEntry> &entries)
         return;
     }
 
-    std::vector<DisplayRow> added;
-    added.reserve(entries.size());
-    std::vector<LineRow> addedLines;
-    addedLines.reserve(entries.size());
+    QList<DisplayRow> added;
+    added.reserve(qsizetype(entries.size()));
+    QList<LineRow> addedLines;
+    addedLines.reserve(qsizetype(entries.size()));
     for (const NewEntry &entry : entries) {
         added.push_back({m_nextId, entry.name, m_collator.sortKey(entry.name)});
-        addedLines.push_back({m_nextId, entry.line});
+        addedLines.push_back({m_nextId, entry.linePrefix, entry.name});
         ++m_nextId;
     }
     const auto byName = [](const DisplayRow &a, const DisplayRow &b) {
@@ -139,7 +146,7 @@ void Selection::add(const std::vector<NewEntry> &entries)
     };
     std::stable_sort(added.begin(), added.end(), byName);
 
-    const bool wasEmpty = m_display.empty();
+    const bool wasEmpty = m_display.isEmpty();
     if (wasEmpty)
         m_displayModel->beginInsertRows({}, 0, int(added.size()) - 1);
     else
@@ -148,7 +155,7 @@ void Selection::add(const std::vector<NewEntry> &entries)
         m_display = std::move(added);
     } else {
         // Existing names come first among equals, as they were added earlier.
-        std::vector<DisplayRow> merged;
+        QList<DisplayRow> merged;
         merged.reserve(m_display.size() + added.size());
         std::merge(std::make_move_iterator(m_display.begin()),
                    std::make_move_iterator(m_display.end()), std::make_move_iterator(added.begin()),
@@ -162,21 +169,20 @@ void Selection::add(const std::vector<NewEntry> &entries)
 
     const int first = count();
     m_lineModel->beginInsertRows({}, first, first + int(addedLines.size()) - 1);
-    m_lines.insert(m_lines.end(), std::make_move_iterator(addedLines.begin()),
-                   std::make_move_iterator(addedLines.end()));
+    m_lines.append(std::move(addedLines));
     m_lineModel->endInsertRows();
 }
 
 void Selection::removeDisplayRow(int displayRow)
 {
-    const int linePos = int(linePosition(m_display[size_t(displayRow)].id));
+    const int linePos = int(linePosition(m_display[displayRow].id));
 
     m_displayModel->beginRemoveRows({}, displayRow, displayRow);
-    m_display.erase(m_display.begin() + displayRow);
+    m_display.remove(displayRow);
     m_displayModel->endRemoveRows();
 
     m_lineModel->beginRemoveRows({}, linePos, linePos);
-    m_lines.erase(m_lines.begin() + linePos);
+    m_lines.remove(linePos);
     m_lineModel->endRemoveRows();
 }
 

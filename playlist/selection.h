@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QList>
 #include <QLocale>
 #include <QStringList>
 
@@ -27,7 +28,10 @@ public:
     struct NewEntry
     {
         QString name;
-        QString line;
+        // What the playlist line puts before the name (see PlaylistLine::prefix()). The line
+        // is formed when it is asked for, so entries added together share one prefix and the
+        // name is kept once, not a second time inside a line.
+        QString linePrefix;
     };
 
     explicit Selection(const QLocale &locale = QLocale(), QObject *parent = nullptr);
@@ -41,7 +45,7 @@ public:
     QString displayName(int displayRow) const { return m_display[displayRow].name; }
     // The line of the entry shown in that display row.
     QString lineOfDisplayRow(int displayRow) const;
-    QString line(int position) const { return m_lines[position].line; }
+    QString line(int position) const { return m_lines[position].line(); }
     QStringList lines() const;
 
     void add(const NewEntry &entry);
@@ -54,6 +58,7 @@ public:
 private:
     friend class SelectionDisplayModel;
     friend class SelectionLineModel;
+    template <typename> friend class QTypeInfo; // for Q_DECLARE_TYPEINFO of the rows, below
 
     struct DisplayRow
     {
@@ -64,15 +69,25 @@ private:
     struct LineRow
     {
         quint64 id;
-        QString line;
+        QString prefix;
+        QString name;
+
+        QString line() const;
     };
 
     qsizetype linePosition(quint64 id) const;
 
     QCollator m_collator;
     quint64 m_nextId = 0;
-    std::vector<DisplayRow> m_display; // sorted by name, then by id
-    std::vector<LineRow> m_lines;      // by id, which is the order of adding
+    // Lists of rows that move as bytes (see below): taking a row out moves the rows after it
+    // with one memmove, not one by one.
+    QList<DisplayRow> m_display; // sorted by name, then by id
+    QList<LineRow> m_lines;      // by id, which is the order of adding
     SelectionDisplayModel *m_displayModel;
     SelectionLineModel *m_lineModel;
 };
+
+// Each row holds an integer and implicitly shared Qt values only, all of which may be moved in
+// memory as bytes.
+Q_DECLARE_TYPEINFO(Selection::DisplayRow, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(Selection::LineRow, Q_RELOCATABLE_TYPE);
