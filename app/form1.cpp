@@ -144,6 +144,13 @@ void Form1::createControls()
     Coco->setObjectName(QStringLiteral("Coco"));
     Coco->setExtension(QStringLiteral("m3u"));
 
+    // A screen reader names the lists and the box after the captions above them.
+    ET->setAccessibleName(Label3D2->caption());
+    File1->setAccessibleName(Label3D3->caption());
+    List1->setAccessibleName(Label3D4->caption());
+    Text1->setAccessibleName(Label3D1->caption().trimmed());
+    Frame4->setAccessibleName(Label3D1->caption().trimmed());
+
     // The folder tree has the focus when the window opens.
     ET->setFocus();
 }

@@ -103,6 +103,7 @@ void Form2::createControls()
     Image1 = place(new QLabel(this), QStringLiteral("Image1"), Twips::rect(480, 240, 4980, 1485));
     Image1->setPixmap(QPixmap(QStringLiteral(":/korvela/banner.bmp")));
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop | Qt::AlignAbsolute);
+    Image1->setAccessibleName(QStringLiteral("كورفيلا"));
 
     for (size_t i = 0; i < Shape1.size(); ++i) {
         const FrameSetting &setting = frameSettings[i];
@@ -115,6 +116,7 @@ void Form2::createControls()
         frame->setFillcolor(VbColor::fixed(0x00FFFFFF));
         frame->setDrawmode(setting.drawMode);
         frame->setVisible(setting.visible);
+        frame->setAccessibleName(QStringLiteral("إطار الشعار"));
         Shape1[i] = frame;
     }
 
@@ -131,13 +133,6 @@ void Form2::createControls()
         shadowedLabel(this, QStringLiteral("للاستفسار اتصل بالرقم \u2066555-0100\u2069"), 15.75),
         QStringLiteral("Label3D1"), Twips::rect(1440, 3000, 4200, 585));
 
-    Hlink1 = place(new Hlink(this), QStringLiteral("Hlink1"), Twips::rect(3480, 3600, 1845, 240));
-    Hlink1->setLinktext(QStringLiteral("info@example.com"));
-    QFont linkFont = AppSetup::designFont(QStringLiteral("MS Sans Serif"), 9.75);
-    linkFont.setUnderline(true);
-    Hlink1->setFont(linkFont);
-    Hlink1->setBackstyle(0);
-
     Command1 = place(button(this, QStringLiteral("المساعدة")), QStringLiteral("Command1"),
                      Twips::rect(0, 3240, 1095, 375));
     Command2 = place(button(this, QStringLiteral("موافق")), QStringLiteral("Command2"),
@@ -148,6 +143,15 @@ void Form2::createControls()
               Twips::rect(1920, 3720, 375, 285));
     a->hide();
 
+    // The link comes last, as in the tab order: Qt 6.4 does not move a control to the end of
+    // the order after the last one.
+    Hlink1 = place(new Hlink(this), QStringLiteral("Hlink1"), Twips::rect(3480, 3600, 1845, 240));
+    Hlink1->setLinktext(QStringLiteral("info@example.com"));
+    QFont linkFont = AppSetup::designFont(QStringLiteral("MS Sans Serif"), 9.75);
+    linkFont.setUnderline(true);
+    Hlink1->setFont(linkFont);
+    Hlink1->setBackstyle(0);
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
@@ -157,8 +161,16 @@ void Form2::setTabOrder()
 {
     QWidget *const order[] = {Label3D2[0], Label3D2[1], Label3D2[2], Command1,
                               Command2,    a,           Label3D1,    Hlink1};
-    for (size_t i = 1; i < std::size(order); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    // The labels take no focus, and Qt leaves the order alone for a pair that holds one: only
+    // the controls that take the focus are chained.
+    QWidget *previous = nullptr;
+    for (QWidget *control : order) {
+        if (control->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
 }
 
 void Form2::Timer1_Timer()

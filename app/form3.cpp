@@ -109,6 +109,12 @@ void Form3::print(const QString &text)
     // The print ends with a line break of its own, so the next print starts below.
     endLine();
     update();
+
+    // A screen reader reads what the window shows as its description.
+    QStringList shown;
+    for (const PrintedLine &printed : std::as_const(m_printed))
+        shown.append(printed.text);
+    setAccessibleDescription(shown.join(u'\n'));
 }
 
 void Form3::focusWindowChanged(QWindow *focusWindow)

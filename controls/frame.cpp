@@ -1,9 +1,12 @@
 #include "frame.h"
 
+#include "accessiblecontrols.h"
+
 #include <QPainter>
 
 Frame::Frame(QWidget *parent) : QWidget(parent)
 {
+    AccessibleControls::install();
     setFocusPolicy(Qt::NoFocus);
 }
 

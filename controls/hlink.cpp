@@ -1,9 +1,14 @@
 #include "hlink.h"
 
+#include "accessiblecontrols.h"
+
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QUrl>
 
 namespace {
@@ -23,7 +28,20 @@ bool isPlainMailAddress(const QString &text)
 
 Hlink::Hlink(QWidget *parent) : QWidget(parent)
 {
+    AccessibleControls::install();
     setCursor(Qt::PointingHandCursor);
+    // Reachable with Tab and opened with Space or Enter, as links elsewhere on the desktop.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+bool Hlink::open()
+{
+    const QUrl url = mailUrl();
+    if (!url.isValid())
+        return false;
+    QDesktopServices::openUrl(url);
+    emit opened(url);
+    return true;
 }
 
 void Hlink::setLinktext(const QString &text)
@@ -65,6 +83,12 @@ void Hlink::paintEvent(QPaintEvent *)
     painter.setFont(linkFont());
     painter.setPen(palette().color(QPalette::Link));
     painter.drawText(rect(), Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine, m_linktext);
+
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
 }
 
 void Hlink::mousePressEvent(QMouseEvent *event)
@@ -83,11 +107,20 @@ void Hlink::mouseReleaseEvent(QMouseEvent *event)
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    const QUrl url = mailUrl();
-    if (!url.isValid())
-        return;
-    QDesktopServices::openUrl(url);
-    emit opened(url);
+    open();
+}
+
+void Hlink::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        open();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 QFont Hlink::linkFont() const

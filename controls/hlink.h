@@ -27,6 +27,10 @@ public:
 
     QSize sizeHint() const override;
 
+    // Hands the address to the desktop's mail program, as a click does; false, and nothing
+    // opened, when the link text is not a plain e-mail address.
+    bool open();
+
 signals:
     // Raised after a click has handed the address to the desktop.
     void opened(const QUrl &url);
@@ -35,6 +39,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QFont linkFont() const;

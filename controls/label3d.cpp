@@ -1,9 +1,14 @@
 #include "label3d.h"
 
+#include "accessiblecontrols.h"
+
 #include <QFontInfo>
 #include <QPainter>
 
-Label3D::Label3D(QWidget *parent) : QWidget(parent) {}
+Label3D::Label3D(QWidget *parent) : QWidget(parent)
+{
+    AccessibleControls::install();
+}
 
 void Label3D::setCaption(const QString &caption)
 {

@@ -1,5 +1,7 @@
 #include "shape.h"
 
+#include "accessiblecontrols.h"
+
 #include <QPainter>
 
 namespace {
@@ -31,6 +33,7 @@ Qt::PenStyle thinPenStyle(int borderStyle)
 
 Shape::Shape(QWidget *parent) : QWidget(parent)
 {
+    AccessibleControls::install();
     // The shape only shows; clicks go to whatever lies below it.
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }

@@ -1,6 +1,9 @@
 #define QTEST_QPA_MOUSE_HANDLING // clicks take the way a user's take, through the window
 #include "hlink.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QSignalSpy>
 #include <QTest>
@@ -36,6 +39,8 @@ private slots:
     void mailUrl();
     void click_data();
     void click();
+    void keyboardAndScreenReaderOpenItAsAClickDoes_data();
+    void keyboardAndScreenReaderOpenItAsAClickDoes();
     void drawsAnUnderlinedLinkInTheLinkColour_data();
     void drawsAnUnderlinedLinkInTheLinkColour();
 
@@ -147,6 +152,51 @@ void TestHlink::click()
     const QList<QUrl> expected = opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)};
     QCOMPARE(m_desktop.urls, expected);
     QCOMPARE(openedSpy.count(), expected.size());
+}
+
+void TestHlink::keyboardAndScreenReaderOpenItAsAClickDoes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("opened"); // empty: nothing
+
+    QTest::newRow("address") << "info@example.com"
+                             << "mailto:info@example.com";
+    QTest::newRow("web address") << "https://example.com"
+                                 << "";
+}
+
+void TestHlink::keyboardAndScreenReaderOpenItAsAClickDoes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, opened);
+
+    QWidget window;
+    auto *before = new QWidget(&window);
+    before->setFocusPolicy(Qt::TabFocus);
+    auto *link = new Hlink(&window);
+    link->setGeometry(10, 10, 150, 20);
+    link->setLinktext(text);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), link);
+
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(link, key);
+    QTest::keyClick(link, Qt::Key_A); // any other key opens nothing
+
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(link);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Link);
+    QCOMPARE(accessible->text(QAccessible::Name), text);
+    QVERIFY(accessible->actionInterface());
+    QVERIFY(accessible->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+
+    const QList<QUrl> expected = opened.isEmpty() ? QList<QUrl>() : QList<QUrl>(4, QUrl(opened));
+    QCOMPARE(m_desktop.urls, expected);
 }
 
 void TestHlink::drawsAnUnderlinedLinkInTheLinkColour_data()
