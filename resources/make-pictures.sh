@@ -1,7 +1,13 @@
 #!/bin/sh
-# Draws the program's pictures with ImageMagick 6 (convert) and the DejaVu fonts. The files it
-# writes are committed; run it again only after changing a picture here.
+# Draws the program's pictures with ImageMagick 6 (convert) and the DejaVu fonts, and renders the
+# icon's other sizes with rsvg-convert (Debian's librsvg2-bin). The files it writes are committed,
+# so building needs neither; run it again only after changing a picture here.
 #   korvela.png     the program's icon: 32 x 32, 16 colours
+#   icons/korvela-SIZE.png  the icon at the other sizes of the desktop's icon theme:
+#                   16 from icons/korvela-16.svg; 22, 24 and 48 from icons/korvela-22.svg (24 and
+#                   48 are its 22 and 44 px renderings with a transparent margin); the small
+#                   grids keep every edge on a whole pixel. 64, 128 and 256 from korvela.svg,
+#                   the same design as korvela.png drawn on its 32 x 32 grid
 #   background.bmp  the main window's background picture: 16 x 16, 24 bits per pixel
 #   banner.bmp      the about window's title: 332 x 99, 24 bits per pixel, uncompressed
 set -eu
@@ -19,6 +25,17 @@ convert -size 32x32 xc:none \
     -draw 'ellipse 19,25 4,3 0,360' -draw 'rectangle 22,12 23,25' \
     -draw 'polygon 23,12 29,16 29,19 23,15' \
     -colors 16 -define png:bit-depth=4 -define png:exclude-chunk=date,time,tIME PNG8:korvela.png
+
+# The icon's other sizes.
+rsvg-convert icons/korvela-16.svg -o icons/korvela-16.png
+rsvg-convert icons/korvela-22.svg -o icons/korvela-22.png
+convert icons/korvela-22.png -bordercolor none -border 1 \
+    -define png:exclude-chunk=date,time,tIME PNG32:icons/korvela-24.png
+rsvg-convert -w 44 -h 44 icons/korvela-22.svg | convert - -bordercolor none -border 2 \
+    -define png:exclude-chunk=date,time,tIME PNG32:icons/korvela-48.png
+for size in 64 128 256; do
+    rsvg-convert -w $size -h $size korvela.svg -o icons/korvela-$size.png
+done
 
 # The background: a small tile of light blue with a darker diagonal.
 convert -size 16x16 xc:'#D8E4F4' \
