@@ -4,13 +4,13 @@
 #include "form3.h"
 #include "hlink.h"
 #include "label3d.h"
+#include "picture.h"
 #include "shape.h"
 #include "twips.h"
 #include "vbcolor.h"
 #include "windowplacement.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -100,9 +100,8 @@ Form2::Form2(QWidget *parent)
 void Form2::createControls()
 {
     // The banner first, so that the frames lie in front of it along their shared top edge.
-    Image1 = place(new QLabel(this), QStringLiteral("Image1"), Twips::rect(480, 240, 4980, 1485));
-    Image1->setPixmap(QPixmap(QStringLiteral(":/korvela/banner.bmp")));
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop | Qt::AlignAbsolute);
+    Image1 = place(new Picture(this), QStringLiteral("Image1"), Twips::rect(480, 240, 4980, 1485));
+    Image1->setPicture(QPixmap(QStringLiteral(":/korvela/banner.bmp")));
     Image1->setAccessibleName(QStringLiteral("كورفيلا"));
 
     for (size_t i = 0; i < Shape1.size(); ++i) {

@@ -6,7 +6,7 @@
 
 class Hlink;
 class Label3D;
-class QLabel;
+class Picture;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -44,7 +44,7 @@ private:
     std::array<Label3D *, 3> Label3D2;
     Label3D *Label3D1;
     Hlink *Hlink1;
-    QLabel *Image1;
+    Picture *Image1;
     std::array<Shape *, 5> Shape1;
     QLineEdit *a;
     QTimer *Timer1;

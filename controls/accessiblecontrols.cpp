@@ -86,7 +86,7 @@ QAccessibleInterface *controlInterface(const QString &className, QObject *object
         return new LinkAccessible(static_cast<Hlink *>(widget));
     if (className == QLatin1String("Frame"))
         return new FrameAccessible(static_cast<Frame *>(widget));
-    if (className == QLatin1String("Shape"))
+    if (className == QLatin1String("Shape") || className == QLatin1String("Picture"))
         return new QAccessibleWidget(widget, QAccessible::Graphic);
     return nullptr;
 }

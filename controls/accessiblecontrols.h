@@ -2,8 +2,8 @@
 
 // Screen readers learn what our own controls are from these interfaces: a shadowed label reads
 // as static text with its caption, a link as a link that can be pressed, a frame as a group
-// named by its caption (a pane when it shows none) and a rectangle as a graphic. Each control
-// installs them when it is made, so a control works the same on its own as in a window.
+// named by its caption (a pane when it shows none), a rectangle or a picture as a graphic. Each
+// control installs them when it is made, so a control works the same on its own as in a window.
 namespace AccessibleControls {
 
 // Idempotent; the first call registers the factory with QAccessible.
