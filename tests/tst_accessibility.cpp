@@ -1,7 +1,7 @@
 #include "appsetup.h"
-#include "form1.h"
 #include "form2.h"
 #include "form3.h"
+#include "testwindows.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -41,15 +41,6 @@ QStringList tabStops()
     return stops;
 }
 
-std::unique_ptr<QWidget> makeWindow(const QString &name)
-{
-    if (name == u"Form1")
-        return std::make_unique<Form1>();
-    if (name == u"Form2")
-        return std::make_unique<Form2>();
-    return std::make_unique<Form3>(nullptr);
-}
-
 } // namespace
 
 class TestAccessibility : public QObject
@@ -84,9 +75,8 @@ void TestAccessibility::everyControlHasARoleAndAName()
     QFETCH(QString, window);
     QFETCH(QStringList, tabStops);
 
-    const std::unique_ptr<QWidget> form = makeWindow(window);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const std::unique_ptr<QWidget> form = TestWindows::shown(window);
+    QVERIFY(form);
     QApplication::setActiveWindow(form.get());
 
     QAccessibleInterface *windowInterface = QAccessible::queryAccessibleInterface(form.get());

@@ -2,12 +2,12 @@
 // keep their designed sizes in logical pixels, every caption fits its control and pictures are
 // scaled without blurring.
 #include "appsetup.h"
-#include "form1.h"
 #include "form2.h"
 #include "form3.h"
 #include "hlink.h"
 #include "label3d.h"
 #include "picture.h"
+#include "testwindows.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -27,15 +27,6 @@ qreal scaleFactor()
 {
     const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
     return factor.isEmpty() ? 1.0 : factor.toDouble();
-}
-
-std::unique_ptr<QWidget> makeWindow(const QString &name)
-{
-    if (name == u"Form1")
-        return std::make_unique<Form1>();
-    if (name == u"Form2")
-        return std::make_unique<Form2>();
-    return std::make_unique<Form3>(nullptr);
 }
 
 // The room a control's text needs beside the text itself: a button's margins, an option's
@@ -99,9 +90,8 @@ void TestHighDpi::windowsKeepTheirDesignedSize()
 {
     QFETCH(QString, window);
     QFETCH(QSize, size);
-    const std::unique_ptr<QWidget> form = makeWindow(window);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const std::unique_ptr<QWidget> form = TestWindows::shown(window);
+    QVERIFY(form);
     QCOMPARE(form->size(), size);
     QCOMPARE(form->devicePixelRatioF(), scaleFactor());
 }
@@ -114,9 +104,8 @@ void TestHighDpi::captionsFitTheirControls_data()
 void TestHighDpi::captionsFitTheirControls()
 {
     QFETCH(QString, window);
-    const std::unique_ptr<QWidget> form = makeWindow(window);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const std::unique_ptr<QWidget> form = TestWindows::shown(window);
+    QVERIFY(form);
 
     int checked = 0;
     for (QWidget *control : form->findChildren<QWidget *>()) {

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "form1.h"
+#include "form2.h"
+#include "form3.h"
+
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+// The program's three windows, made by name for tests that go through each of them.
+namespace TestWindows {
+
+inline std::unique_ptr<QWidget> make(const QString &name)
+{
+    if (name == u"Form1")
+        return std::make_unique<Form1>();
+    if (name == u"Form2")
+        return std::make_unique<Form2>();
+    return std::make_unique<Form3>(nullptr);
+}
+
+// Makes the window, shows it and waits until it is on the screen; null if it never shows.
+inline std::unique_ptr<QWidget> shown(const QString &name)
+{
+    std::unique_ptr<QWidget> window = make(name);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    return window;
+}
+
+} // namespace TestWindows
