@@ -2,9 +2,17 @@
 
 #include <QListView>
 
+#include <utility>
+
 // A list box in the manner of the windows' designs: rows counted from 0, a current row
 // (-1 when there is none) and a double-click that acts on the row under the pointer.
 // It shows whatever list model it is given.
+//
+// Every row has the same height and is as wide as the viewport, so where a row stands is
+// arithmetic: nothing is laid out per row, and inserting or removing a row costs no pass over
+// the others. The list scrolls by whole rows. It stays a QListView for everything else (the
+// item delegate, the selection, keyboard search, the list's accessible interface), but every
+// answer about geometry comes from here.
 class ListBox : public QListView
 {
     Q_OBJECT
@@ -20,11 +28,45 @@ public:
     void setListIndex(int row);
     QString List(int row) const;
 
+    // The height of every row, in pixels: the delegate's size for one row of the view's font.
+    int rowHeight() const;
+    // The first row at the top of the viewport.
+    int topRow() const;
+
+    QRect visualRect(const QModelIndex &index) const override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    void doItemsLayout() override;
+    void setModel(QAbstractItemModel *model) override;
+
 signals:
     // A left double-click on a row; that row is the current one when this is raised.
     // A double-click on the empty part of the list raises nothing.
     void DblClick();
 
 protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex &index) const override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+
+private:
+    int rowCount() const;
+    // Whole rows that fit in the viewport, at least 1.
+    int visibleRows() const;
+    // The rows from `top` to `bottom` that the band of viewport ordinates meets, clamped to
+    // the list; an empty range (first > last) when it meets none.
+    std::pair<int, int> rowsIn(int top, int bottom) const;
+    void updateScrollBars();
+
+    mutable int m_rowHeight = 0; // 0 until measured
 };

@@ -6,25 +6,28 @@
 
 #include <algorithm>
 
-// The two views of the selection. They hold nothing of their own and only tell their list
-// boxes about each change as the selection makes it.
-class SelectionDisplayModel : public QAbstractListModel
+// A view of the selection in one of its two orders. It holds nothing of its own and only tells
+// its list box about each change as the selection makes it.
+class SelectionModel : public QAbstractListModel
 {
 public:
-    explicit SelectionDisplayModel(Selection *selection)
-        : QAbstractListModel(selection), m_selection(selection)
+    using Order = std::vector<Selection::Slot> Selection::*;
+    using Text = QString (Selection::*)(int row) const;
+
+    SelectionModel(Selection *selection, Order order, Text text)
+        : QAbstractListModel(selection), m_selection(selection), m_order(order), m_text(text)
     {}
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : int(m_selection->m_display.size());
+        return parent.isValid() ? 0 : int((m_selection->*m_order).size());
     }
 
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
             return {};
-        return m_selection->m_display[index.row()].name;
+        return (m_selection->*m_text)(index.row());
     }
 
     using QAbstractListModel::beginInsertRows;
@@ -36,41 +39,14 @@ public:
 
 private:
     Selection *m_selection;
-};
-
-class SelectionLineModel : public QAbstractListModel
-{
-public:
-    explicit SelectionLineModel(Selection *selection)
-        : QAbstractListModel(selection), m_selection(selection)
-    {}
-
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(m_selection->m_lines.size());
-    }
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
-            return {};
-        return m_selection->m_lines[index.row()].line();
-    }
-
-    using QAbstractListModel::beginInsertRows;
-    using QAbstractListModel::beginRemoveRows;
-    using QAbstractListModel::beginResetModel;
-    using QAbstractListModel::endInsertRows;
-    using QAbstractListModel::endRemoveRows;
-    using QAbstractListModel::endResetModel;
-
-private:
-    Selection *m_selection;
+    Order m_order;
+    Text m_text;
 };
 
 Selection::Selection(const QLocale &locale, QObject *parent)
     : QObject(parent), m_collator(nameCollator(true, locale)),
-      m_displayModel(new SelectionDisplayModel(this)), m_lineModel(new SelectionLineModel(this))
+      m_displayModel(new SelectionModel(this, &Selection::m_display, &Selection::displayName)),
+      m_lineModel(new SelectionModel(this, &Selection::m_lines, &Selection::line))
 {}
 
 Selection::~Selection() = default;
@@ -85,41 +61,59 @@ QAbstractListModel *Selection::lineModel() const
     return m_lineModel;
 }
 
-QString Selection::LineRow::line() const
+QString Selection::Entry::line() const
 {
     return prefix % name;
 }
 
 QString Selection::lineOfDisplayRow(int displayRow) const
 {
-    return m_lines[linePosition(m_display[displayRow].id)].line();
+    return m_entries[m_display[displayRow]].line();
 }
 
 QStringList Selection::lines() const
 {
     QStringList result;
     result.reserve(qsizetype(m_lines.size()));
-    for (const LineRow &row : m_lines)
-        result.append(row.line());
+    for (const Slot slot : m_lines)
+        result.append(m_entries[slot].line());
     return result;
+}
+
+Selection::Slot Selection::store(const NewEntry &entry)
+{
+    Entry stored{m_nextId++, entry.name, entry.linePrefix, m_collator.sortKey(entry.name)};
+    if (m_freeSlots.empty()) {
+        m_entries.push_back(std::move(stored));
+        return Slot(m_entries.size() - 1);
+    }
+    const Slot slot = m_freeSlots.back();
+    m_freeSlots.pop_back();
+    m_entries[slot] = std::move(stored);
+    return slot;
+}
+
+void Selection::release(Slot slot)
+{
+    m_entries[slot] = Entry();
+    m_freeSlots.push_back(slot);
 }
 
 void Selection::add(const NewEntry &entry)
 {
-    DisplayRow row{m_nextId++, entry.name, m_collator.sortKey(entry.name)};
+    const Slot slot = store(entry);
     // After every equal name: equal names stay in the order they were added.
-    const auto at = std::upper_bound(
-        m_display.begin(), m_display.end(), row,
-        [](const DisplayRow &a, const DisplayRow &b) { return a.key.compare(b.key) < 0; });
+    const auto at = std::upper_bound(m_display.begin(), m_display.end(), slot,
+                                     [this](Slot a, Slot b) { return byName(a, b); });
     const int displayRow = int(at - m_display.begin());
     const int linePos = count();
 
     m_displayModel->beginInsertRows({}, displayRow, displayRow);
-    m_display.insert(at, std::move(row));
+    m_display.insert(at, slot);
     m_displayModel->endInsertRows();
 
     m_lineModel->beginInsertRows({}, linePos, linePos);
-    m_lines.push_back({m_nextId - 1, entry.linePrefix, entry.name});
+    m_lines.push_back(slot);
     m_lineModel->endInsertRows();
 }
 
@@ -132,21 +126,15 @@ void Selection::add(const std::vector<NewEntry> &entries)
         return;
     }
 
-    QList<DisplayRow> added;
-    added.reserve(qsizetype(entries.size()));
-    QList<LineRow> addedLines;
-    addedLines.reserve(qsizetype(entries.size()));
-    for (const NewEntry &entry : entries) {
-        added.push_back({m_nextId, entry.name, m_collator.sortKey(entry.name)});
-        addedLines.push_back({m_nextId, entry.linePrefix, entry.name});
-        ++m_nextId;
-    }
-    const auto byName = [](const DisplayRow &a, const DisplayRow &b) {
-        return a.key.compare(b.key) < 0;
-    };
-    std::stable_sort(added.begin(), added.end(), byName);
+    std::vector<Slot> addedLines;
+    addedLines.reserve(entries.size());
+    for (const NewEntry &entry : entries)
+        addedLines.push_back(store(entry));
+    std::vector<Slot> added = addedLines;
+    const auto before = [this](Slot a, Slot b) { return byName(a, b); };
+    std::stable_sort(added.begin(), added.end(), before);
 
-    const bool wasEmpty = m_display.isEmpty();
+    const bool wasEmpty = m_display.empty();
     if (wasEmpty)
         m_displayModel->beginInsertRows({}, 0, int(added.size()) - 1);
     else
@@ -155,11 +143,10 @@ void Selection::add(const std::vector<NewEntry> &entries)
         m_display = std::move(added);
     } else {
         // Existing names come first among equals, as they were added earlier.
-        QList<DisplayRow> merged;
+        std::vector<Slot> merged;
         merged.reserve(m_display.size() + added.size());
-        std::merge(std::make_move_iterator(m_display.begin()),
-                   std::make_move_iterator(m_display.end()), std::make_move_iterator(added.begin()),
-                   std::make_move_iterator(added.end()), std::back_inserter(merged), byName);
+        std::merge(m_display.begin(), m_display.end(), added.begin(), added.end(),
+                   std::back_inserter(merged), before);
         m_display = std::move(merged);
     }
     if (wasEmpty)
@@ -169,21 +156,24 @@ void Selection::add(const std::vector<NewEntry> &entries)
 
     const int first = count();
     m_lineModel->beginInsertRows({}, first, first + int(addedLines.size()) - 1);
-    m_lines.append(std::move(addedLines));
+    m_lines.insert(m_lines.end(), addedLines.begin(), addedLines.end());
     m_lineModel->endInsertRows();
 }
 
 void Selection::removeDisplayRow(int displayRow)
 {
-    const int linePos = int(linePosition(m_display[displayRow].id));
+    const Slot slot = m_display[displayRow];
+    const int linePos = int(linePosition(m_entries[slot].id));
 
     m_displayModel->beginRemoveRows({}, displayRow, displayRow);
-    m_display.remove(displayRow);
+    m_display.erase(m_display.begin() + displayRow);
     m_displayModel->endRemoveRows();
 
     m_lineModel->beginRemoveRows({}, linePos, linePos);
-    m_lines.remove(linePos);
+    m_lines.erase(m_lines.begin() + linePos);
     m_lineModel->endRemoveRows();
+
+    release(slot);
 }
 
 void Selection::clear()
@@ -192,6 +182,8 @@ void Selection::clear()
     m_lineModel->beginResetModel();
     m_display.clear();
     m_lines.clear();
+    m_entries.clear();
+    m_freeSlots.clear();
     m_displayModel->endResetModel();
     m_lineModel->endResetModel();
 }
@@ -201,6 +193,6 @@ qsizetype Selection::linePosition(quint64 id) const
     // Ids grow with every entry added, so the lines are sorted by id.
     const auto at =
         std::lower_bound(m_lines.begin(), m_lines.end(), id,
-                         [](const LineRow &row, quint64 value) { return row.id < value; });
+                         [this](Slot slot, quint64 value) { return m_entries[slot].id < value; });
     return at - m_lines.begin();
 }

@@ -3,14 +3,13 @@
 #include <QAbstractListModel>
 #include <QCollator>
 #include <QCollatorSortKey>
-#include <QList>
 #include <QLocale>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
-class SelectionDisplayModel;
-class SelectionLineModel;
+class SelectionModel;
 
 // The files chosen for the next playlist. Every entry is a display name and a playlist line;
 // the same file may be chosen more than once. The entries are offered in two orders, each as a
@@ -42,10 +41,10 @@ public:
     QAbstractListModel *displayModel() const;
     QAbstractListModel *lineModel() const;
 
-    QString displayName(int displayRow) const { return m_display[displayRow].name; }
+    QString displayName(int displayRow) const { return m_entries[m_display[displayRow]].name; }
     // The line of the entry shown in that display row.
     QString lineOfDisplayRow(int displayRow) const;
-    QString line(int position) const { return m_lines[position].line(); }
+    QString line(int position) const { return m_entries[m_lines[position]].line(); }
     QStringList lines() const;
 
     void add(const NewEntry &entry);
@@ -56,38 +55,34 @@ public:
     void clear();
 
 private:
-    friend class SelectionDisplayModel;
-    friend class SelectionLineModel;
-    template <typename> friend class QTypeInfo; // for Q_DECLARE_TYPEINFO of the rows, below
+    friend class SelectionModel;
 
-    struct DisplayRow
+    // An entry's place in m_entries. It stays the same while the entry is chosen.
+    using Slot = quint32;
+    struct Entry
     {
-        quint64 id;
+        quint64 id = 0;
         QString name;
-        QCollatorSortKey key;
-    };
-    struct LineRow
-    {
-        quint64 id;
         QString prefix;
-        QString name;
+        std::optional<QCollatorSortKey> key; // none while the slot is free
 
         QString line() const;
     };
 
+    Slot store(const NewEntry &entry);
+    void release(Slot slot);
+    bool byName(Slot a, Slot b) const { return m_entries[a].key->compare(*m_entries[b].key) < 0; }
     qsizetype linePosition(quint64 id) const;
 
     QCollator m_collator;
     quint64 m_nextId = 0;
-    // Lists of rows that move as bytes (see below): taking a row out moves the rows after it
-    // with one memmove, not one by one.
-    QList<DisplayRow> m_display; // sorted by name, then by id
-    QList<LineRow> m_lines;      // by id, which is the order of adding
-    SelectionDisplayModel *m_displayModel;
-    SelectionLineModel *m_lineModel;
+    // Every entry, each in its own slot; slots of removed entries are used again.
+    std::vector<Entry> m_entries;
+    std::vector<Slot> m_freeSlots;
+    // The two orders hold slots only, so taking an entry out moves 4 bytes for each entry
+    // after it in each order.
+    std::vector<Slot> m_display; // sorted by name, equal names by id
+    std::vector<Slot> m_lines;   // by id, which is the order of adding
+    SelectionModel *m_displayModel;
+    SelectionModel *m_lineModel;
 };
-
-// Each row holds an integer and implicitly shared Qt values only, all of which may be moved in
-// memory as bytes.
-Q_DECLARE_TYPEINFO(Selection::DisplayRow, Q_RELOCATABLE_TYPE);
-Q_DECLARE_TYPEINFO(Selection::LineRow, Q_RELOCATABLE_TYPE);
