@@ -1,0 +1,122 @@
+// The standard dialogs as the user meets them: Qt's own, in Arabic, right to left.
+#include "appsetup.h"
+#include "messagebox.h"
+#include "savedialog.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Runs `act` on the modal dialog of type T as soon as it is shown.
+template <typename T> void whenShown(std::function<void(T *)> act)
+{
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            poll->deleteLater();
+            poll->stop();
+            act(dialog);
+        }
+    });
+    poll->start(10);
+}
+
+// What Qt's Arabic translation makes of a standard button's text.
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("QPlatformTheme", text);
+}
+
+} // namespace
+
+class TestDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void questionSpeaksArabicFromRightToLeft();
+    void saveDialogSpeaksArabicAndTakesArabicFolderNames();
+};
+
+void TestDialogs::initTestCase()
+{
+    AppSetup::apply(*qApp);
+    MessageBox::clearAnswers();
+}
+
+void TestDialogs::questionSpeaksArabicFromRightToLeft()
+{
+    QVERIFY2(translated("&Yes") != QLatin1String("&Yes"), "Qt's Arabic translation is not loaded");
+
+    QString yes, no;
+    bool rightToLeft = false;
+    QAbstractButton *defaultButton = nullptr;
+    QAbstractButton *noButton = nullptr;
+    whenShown<QMessageBox>([&](QMessageBox *box) {
+        rightToLeft = box->layoutDirection() == Qt::RightToLeft;
+        yes = box->button(QMessageBox::Yes)->text();
+        noButton = box->button(QMessageBox::No);
+        no = noButton->text();
+        defaultButton = box->defaultButton();
+        QTest::mouseClick(noButton, Qt::LeftButton);
+    });
+    const QMessageBox::StandardButton answer = MessageBox::ask(
+        nullptr, QStringLiteral("Korvela"), QStringLiteral("هل تريد؟"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Information);
+
+    QCOMPARE(answer, QMessageBox::No);
+    QVERIFY(rightToLeft);
+    QCOMPARE(yes, translated("&Yes"));
+    QCOMPARE(no, translated("&No"));
+    QCOMPARE(defaultButton, noButton);
+}
+
+void TestDialogs::saveDialogSpeaksArabicAndTakesArabicFolderNames()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString folder = QStringLiteral("أغاني قديمة");
+    QVERIFY(QDir(root.path()).mkdir(folder));
+
+    QWidget owner;
+    SaveDialog dialog(&owner);
+    dialog.setExtension(QStringLiteral("m3u"));
+    dialog.setInitialDir(root.path());
+
+    bool rightToLeft = false;
+    QString saveText;
+    whenShown<QFileDialog>([&](QFileDialog *fileDialog) {
+        rightToLeft = fileDialog->layoutDirection() == Qt::RightToLeft;
+        if (auto *buttons = fileDialog->findChild<QDialogButtonBox *>())
+            if (QPushButton *save = buttons->button(QDialogButtonBox::Save))
+                saveText = save->text();
+        // The user types the name into a subfolder with an Arabic name and presses Enter.
+        auto *name = fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        for (const QChar c : folder + QStringLiteral("/قائمتي")) {
+            // Typed as a keyboard types Arabic: a key event that carries the character.
+            QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    QVERIFY(dialog.ShowSave());
+
+    QVERIFY(rightToLeft);
+    QVERIFY2(!saveText.isEmpty() && saveText != QLatin1String("&Save"), qPrintable(saveText));
+    QCOMPARE(dialog.FileName(),
+             QDir::toNativeSeparators(root.path() + u'/' + folder + QStringLiteral("/قائمتي")));
+}
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"
