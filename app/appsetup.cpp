@@ -38,7 +38,12 @@ void apply(QApplication &app)
 {
     initResources();
     app.setApplicationName(QStringLiteral("Korvela"));
-    app.setWindowIcon(QIcon(QStringLiteral(":/korvela/korvela.png")));
+    // The window's own 32-pixel icon, and the drawings of the other sizes for title bars,
+    // task switchers and scaled screens that ask for them.
+    QIcon icon(QStringLiteral(":/korvela/korvela.png"));
+    for (const int size : {16, 22, 24, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/korvela/icons/korvela-%1.png").arg(size), QSize(size, size));
+    app.setWindowIcon(icon);
 
     // The standard buttons of message boxes and the file dialog speak Arabic, like the rest
     // of the program, whatever the desktop's language.

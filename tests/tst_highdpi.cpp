@@ -69,6 +69,7 @@ private slots:
     void captionsFitTheirControls_data();
     void captionsFitTheirControls();
     void bannerIsScaledWithoutBlurring();
+    void iconIsDrawnForTheSizeAsked();
 };
 
 void TestHighDpi::initTestCase()
@@ -163,6 +164,26 @@ void TestHighDpi::bannerIsScaledWithoutBlurring()
                 QCOMPARE(pixel, shown.pixel(x - x % factor, y - y % factor));
         }
     }
+}
+
+void TestHighDpi::iconIsDrawnForTheSizeAsked()
+{
+    const QIcon icon = QApplication::windowIcon();
+    // The window's own picture at 32 pixels, a drawing of its own at every other size, so a
+    // scaled title bar gets a sharp icon rather than an enlarged one.
+    const QImage own = QImage(QStringLiteral(":/korvela/korvela.png"));
+    QCOMPARE(icon.pixmap(QSize(32, 32), 1.0)
+                 .toImage()
+                 .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             own.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        QVERIFY2(icon.availableSizes().contains(QSize(size, size)),
+                 qPrintable(QString::number(size)));
+    QImage scaled = icon.pixmap(QSize(32, 32), 2.0).toImage();
+    scaled.setDevicePixelRatio(1);
+    QCOMPARE(scaled.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             QImage(QStringLiteral(":/korvela/icons/korvela-64.png"))
+                 .convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 QTEST_MAIN(TestHighDpi)
