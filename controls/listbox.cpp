@@ -1,5 +1,7 @@
 #include "listbox.h"
 
+#include "rowdelegate.h"
+
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +14,7 @@ ListBox::ListBox(QWidget *parent) : QListView(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setItemDelegate(new RowDelegate(this));
 }
 
 int ListBox::ListCount() const

@@ -1,4 +1,5 @@
 #include "listbox.h"
+#include "rowdelegate.h"
 
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -63,6 +64,8 @@ private slots:
     void paintsTheShownRowsOnly_data();
     void paintsTheShownRowsOnly();
     void rowHeightFollowsTheFont();
+    void rowsLookAsTheGeneralDelegateDrawsThem_data();
+    void rowsLookAsTheGeneralDelegateDrawsThem();
 
 private:
     static constexpr int shownRows = 5;
@@ -309,6 +312,42 @@ void TestListBox::rowHeightFollowsTheFont()
     QVERIFY2(after > 2 * before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
     QCOMPARE(m_list->visualRect(m_model->index(1)).top(), after);
     QCOMPARE(m_list->indexAt(QPoint(5, after + 1)), m_model->index(1));
+}
+
+void TestListBox::rowsLookAsTheGeneralDelegateDrawsThem_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("left to right") << Qt::LeftToRight;
+    QTest::newRow("right to left") << Qt::RightToLeft;
+}
+
+void TestListBox::rowsLookAsTheGeneralDelegateDrawsThem()
+{
+    QFETCH(Qt::LayoutDirection, direction);
+    // Arabic and Latin names, one too long for the row, the current one selected with focus.
+    const QStringList names{QStringLiteral("01 مقدمة.mp3"), QStringLiteral("02 Night Drive.mp3"),
+                            QStringLiteral("a name far too long to fit into a row of this list "
+                                           "box, so that it is cut short.mp3"),
+                            QStringLiteral("نسيم")};
+    QStringListModel model(names);
+    const auto draw = [&](QAbstractItemDelegate *delegate) {
+        ListBox list;
+        list.setLayoutDirection(direction);
+        list.resize(180, 120);
+        list.setModel(&model);
+        if (delegate)
+            list.setItemDelegate(delegate);
+        list.show();
+        if (!QTest::qWaitForWindowExposed(&list))
+            return QImage();
+        list.setFocus();
+        list.setListIndex(1);
+        return list.grab().toImage();
+    };
+    QStyledItemDelegate general;
+    const QImage own = draw(nullptr);
+    QVERIFY(!own.isNull());
+    QCOMPARE(own, draw(&general));
 }
 
 QTEST_MAIN(TestListBox)

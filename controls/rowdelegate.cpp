@@ -1,0 +1,85 @@
+#include "rowdelegate.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTextLayout>
+
+namespace {
+
+// Lays the text out as one line as wide as the room, aligned in it as the row asks; the line
+// is invalid when there is no text.
+QTextLine layOut(QTextLayout &layout, const QString &text, const QStyleOptionViewItem &row,
+                 int width)
+{
+    layout.setText(text);
+    layout.setFont(row.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::ManualWrap);
+    option.setTextDirection(row.direction);
+    option.setAlignment(QStyle::visualAlignment(row.direction, row.displayAlignment));
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(width);
+    layout.endLayout();
+    return line;
+}
+
+} // namespace
+
+void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                        const QModelIndex &index) const
+{
+    QStyleOptionViewItem row = option;
+    initStyleOption(&row, index);
+    // Anything beyond one line of text is left to the general delegate.
+    if (row.features & (QStyleOptionViewItem::HasDecoration |
+                        QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::WrapText)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const QWidget *widget = row.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+
+    painter->save();
+    painter->setClipRect(row.rect);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &row, painter, widget);
+
+    // A row without an icon or a check box gives the text its whole width but for the margin
+    // the style keeps for the focus frame. Asking the style for the text's rectangle would lay
+    // the text out once more only to find that out.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect room = row.rect.adjusted(margin, 0, -margin, 0);
+
+    QTextLayout layout;
+    QTextLine line = layOut(layout, row.text, row, room.width());
+    if (line.isValid() && line.naturalTextWidth() > room.width()) {
+        line = layOut(layout, row.fontMetrics.elidedText(row.text, row.textElideMode, room.width()),
+                      row, room.width());
+    }
+    if (line.isValid()) {
+        const QPalette::ColorGroup group = !(row.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : !(row.state & QStyle::State_Active)
+                                               ? QPalette::Inactive
+                                               : QPalette::Normal;
+        painter->setPen(row.palette.color(group, row.state & QStyle::State_Selected
+                                                     ? QPalette::HighlightedText
+                                                     : QPalette::Text));
+        // The line aligns itself across the room; only its height is placed here.
+        const QRect placed =
+            QStyle::alignedRect(row.direction, row.displayAlignment & Qt::AlignVertical_Mask,
+                                layout.boundingRect().size().toSize(), room);
+        layout.draw(painter, QPointF(room.left(), placed.top()));
+    }
+
+    if (row.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(row);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.backgroundColor = row.palette.color(
+            row.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+    painter->restore();
+}
