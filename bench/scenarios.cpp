@@ -1,5 +1,7 @@
 #include "scenarios.h"
 
+#include "paintwatch.h"
+
 #include "filefixture.h"
 #include "filelistbox.h"
 #include "form1.h"
@@ -68,8 +70,12 @@ Scenarios::~Scenarios() = default;
 
 void Scenarios::settle(ListBox *list)
 {
+    // Until the list has painted what it now holds: the event loop runs the paint the change
+    // asked for; only when it ran none is the list painted here, so no run paints twice.
+    PaintWatch watch(list->viewport());
     QCoreApplication::processEvents();
-    list->viewport()->repaint();
+    if (watch.paints() == 0)
+        list->viewport()->repaint();
 }
 
 void Scenarios::showFolder(int count)
