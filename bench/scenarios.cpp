@@ -36,6 +36,15 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// Sorts the names as the lists do, the baselines' sorting: numeric for the chosen files, digit
+// by digit for the file list.
+void sortByCollation(QStringList &names, bool numeric)
+{
+    const QCollator collator = nameCollator(numeric);
+    std::sort(names.begin(), names.end(),
+              [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+}
+
 // Removing the middle item `count` times, the baseline of both removal scenarios.
 qint64 removeMiddleItems(QStringList names, int count)
 {
@@ -125,9 +134,7 @@ Comparison Scenarios::folderChange(int count, int runs)
         timer.start();
         QStringList names =
             QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
-        const QCollator collator = nameCollator(false);
-        std::sort(names.begin(), names.end(),
-                  [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+        sortByCollation(names, false);
         const qint64 elapsed = timer.nsecsElapsed();
         keep(names);
         return elapsed;
@@ -156,9 +163,7 @@ Comparison Scenarios::selectAll(int count, int runs)
         names.detach();
         QElapsedTimer timer;
         timer.start();
-        const QCollator collator = nameCollator(true);
-        std::sort(names.begin(), names.end(),
-                  [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+        sortByCollation(names, true);
         const qint64 elapsed = timer.nsecsElapsed();
         keep(names);
         return elapsed;
