@@ -3,6 +3,7 @@
 #include "rowdelegate.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -324,6 +325,18 @@ bool ListBox::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
     if (!event && !editTriggers().testFlag(trigger))
         return false;
     return QListView::edit(index, trigger, event);
+}
+
+void ListBox::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        if (currentIndex().isValid())
+            emit DblClick();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 void ListBox::mouseDoubleClickEvent(QMouseEvent *event)

@@ -41,7 +41,8 @@ public:
 
 signals:
     // A left double-click on a row; that row is the current one when this is raised.
-    // A double-click on the empty part of the list raises nothing.
+    // A double-click on the empty part of the list raises nothing. Enter on the current row
+    // raises it too, so that what a double-click does can be done from the keyboard.
     void DblClick();
 
 protected:
@@ -57,6 +58,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
 private:

@@ -214,6 +214,15 @@ void TestListBox::doubleClickOnARowOnly()
     QTest::mouseDClick(m_list->viewport(), Qt::LeftButton, {},
                        QPoint(5, m_list->viewport()->height() - 2));
     QCOMPARE(spy.count(), 1);
+
+    // Enter does from the keyboard what a double-click does, on the current row only.
+    m_list->setFocus();
+    QTest::keyClick(m_list.get(), Qt::Key_Return);
+    QTest::keyClick(m_list.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(spy.count(), 3);
+    m_list->setListIndex(-1);
+    QTest::keyClick(m_list.get(), Qt::Key_Return);
+    QCOMPARE(spy.count(), 3);
 }
 
 void TestListBox::removingTheCurrentRowKeepsANeighbourCurrent_data()
