@@ -19,11 +19,29 @@
 
 #include <algorithm>
 
+#if defined(Q_OS_WIN)
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace {
 
 volatile qsizetype resultSink = 0;
+
+// Flushes a written file's data to the disk, as the safe replace does before its rename.
+bool syncToDisk(QFile &file)
+{
+    if (!file.flush())
+        return false;
+#if defined(Q_OS_WIN)
+    return _commit(file.handle()) == 0;
+#elif defined(Q_OS_LINUX)
+    return ::fdatasync(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
 
 // Keeps the compiler from dropping a baseline's result.
 void keep(const QStringList &names)
@@ -253,7 +271,7 @@ Comparison Scenarios::exportPlaylist(int count, int runs, bool syncBaseline)
         QFile file(plainTarget);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             qFatal("%s cannot be written.", qPrintable(plainTarget));
-        if (syncBaseline && (!file.flush() || ::fdatasync(file.handle()) != 0))
+        if (syncBaseline && !syncToDisk(file))
             qFatal("%s cannot be synced.", qPrintable(plainTarget));
         file.close();
         return timer.nsecsElapsed();
