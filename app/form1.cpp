@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "appsetup.h"
+#include "biditext.h"
 #include "explorertree.h"
 #include "filelistbox.h"
 #include "form2.h"
@@ -261,7 +262,7 @@ void Form1::Command1_Click()
         const auto answer = MessageBox::ask(
             this, programName,
             QStringLiteral("الملف «%1» موجود. هل تريد استبداله بقائمة التشغيل الجديدة؟")
-                .arg(target),
+                .arg(BidiText::isolate(target)),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Question);
         if (answer != QMessageBox::Yes)
             return;

@@ -1,5 +1,6 @@
 #include "playlistbuilder.h"
 
+#include "biditext.h"
 #include "playlistline.h"
 
 #include <QFileInfo>
@@ -30,7 +31,8 @@ Outcome PlaylistBuilder::addChosenFile(const QString &folder, const QString &nam
     if (name.isEmpty())
         return Outcome::done();
     if (const QString reason = refusalReason(folder, name); !reason.isEmpty())
-        return Outcome::refused(QStringLiteral("لم يُضف الملف «%1»: %2").arg(name, reason), {name});
+        return Outcome::refused(
+            QStringLiteral("لم يُضف الملف «%1»: %2").arg(BidiText::isolate(name), reason), {name});
     if (m_selection.count() >= maxEntries)
         return refuseOverLimit(1);
     m_selection.add({name, PlaylistLine::prefix(m_fullPath, folder, name, m_separator)});
@@ -65,7 +67,7 @@ Outcome PlaylistBuilder::addAllFiles(const QString &folder, const QStringList &n
                                       : QStringLiteral("أضيفت الملفات الأخرى، ولم تُضف هذه الملفات");
     message += QLatin1Char(':');
     for (qsizetype i = 0; i < refused.size(); ++i)
-        message += QStringLiteral("\n«%1»: %2").arg(refused[i], reasons[i]);
+        message += QStringLiteral("\n«%1»: %2").arg(BidiText::isolate(refused[i]), reasons[i]);
     return entries.empty() ? Outcome::refused(message, refused)
                            : Outcome::partial(message, refused);
 }

@@ -1,5 +1,7 @@
 #include "playlistexport.h"
 
+#include "biditext.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,11 +30,12 @@ QString failureReason(const QString &target, const QString &systemText)
     if (info.isDir())
         reason = QStringLiteral("هذا الاسم اسم مجلد، لا اسم ملف.");
     else if (!QFileInfo(info.absolutePath()).isDir())
-        reason = QStringLiteral("المجلد «%1» غير موجود.").arg(folder);
+        reason = QStringLiteral("المجلد «%1» غير موجود.").arg(BidiText::isolate(folder));
     else if (QFile::encodeName(info.fileName()).size() > maxNameBytes)
         reason = QStringLiteral("اسم الملف أطول مما يقبله نظام الملفات.");
     else if (!QFileInfo(info.absolutePath()).isWritable())
-        reason = QStringLiteral("لا يوجد إذن بالكتابة في المجلد «%1».").arg(folder);
+        reason =
+            QStringLiteral("لا يوجد إذن بالكتابة في المجلد «%1».").arg(BidiText::isolate(folder));
     else if (info.exists() && !info.isWritable())
         reason = QStringLiteral("الملف الموجود بهذا الاسم محمي من الكتابة.");
     else
@@ -47,7 +50,7 @@ Outcome writeFailed(const QString &target, const QString &systemText)
     const QString name = QDir::toNativeSeparators(target);
     return Outcome::failed(QStringLiteral("لم تُحفظ قائمة التشغيل في الملف «%1»، وبقي كل ملف "
                                           "موجود على حاله:\n%2")
-                               .arg(name, failureReason(target, systemText)),
+                               .arg(BidiText::isolate(name), failureReason(target, systemText)),
                            {name});
 }
 
@@ -103,7 +106,7 @@ Outcome encode(const QStringList &lines, QByteArray *bytes, const QByteArray &en
                                      "موجودة:")
                           .arg(QString::fromLatin1(encoder.name()));
     for (const QString &line : std::as_const(unwritable))
-        message += QStringLiteral("\n«%1»").arg(line);
+        message += QStringLiteral("\n«%1»").arg(BidiText::isolate(line));
     return Outcome::refused(message, unwritable);
 }
 

@@ -140,10 +140,16 @@ void TestPlaylistExport::targetThatIsAFolderFails()
 
 void TestPlaylistExport::missingFolderFails()
 {
-    const QString target = m_dir->filePath("gone/list.m3u");
+    const QString folder = QDir::toNativeSeparators(m_dir->filePath("موسيقى"));
+    const QString target = m_dir->filePath("موسيقى/list.m3u");
     const Outcome outcome = PlaylistExport::exportPlaylist({"a"}, target);
     QCOMPARE(outcome.status, Outcome::Status::Failed);
     QVERIFY(outcome.message.contains("غير موجود"));
+    // The Arabic sentence names the file and the folder each set apart, left to right, so the
+    // path's own Arabic part does not turn it around.
+    const auto isolated = [](const QString &text) { return u'\u2066' + text + u'\u2069'; };
+    QVERIFY(outcome.message.contains(isolated(QDir::toNativeSeparators(target))));
+    QVERIFY(outcome.message.contains(isolated(folder)));
 }
 
 void TestPlaylistExport::folderWithoutWriteAccess()
