@@ -52,6 +52,9 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect room = row.rect.adjusted(margin, 0, -margin, 0);
 
+    const QPalette::ColorGroup group = !(row.state & QStyle::State_Enabled)  ? QPalette::Disabled
+                                       : !(row.state & QStyle::State_Active) ? QPalette::Inactive
+                                                                             : QPalette::Normal;
     QTextLayout layout;
     QTextLine line = layOut(layout, row.text, row, room.width());
     if (line.isValid() && line.naturalTextWidth() > room.width()) {
@@ -59,10 +62,6 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                       row, room.width());
     }
     if (line.isValid()) {
-        const QPalette::ColorGroup group = !(row.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                           : !(row.state & QStyle::State_Active)
-                                               ? QPalette::Inactive
-                                               : QPalette::Normal;
         painter->setPen(row.palette.color(group, row.state & QStyle::State_Selected
                                                      ? QPalette::HighlightedText
                                                      : QPalette::Text));
@@ -78,7 +77,7 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         focus.QStyleOption::operator=(row);
         focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
         focus.backgroundColor = row.palette.color(
-            row.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+            group, row.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
     }
     painter->restore();
