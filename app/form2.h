@@ -39,8 +39,6 @@ private:
     void createControls();
     void setTabOrder();
 
-    bool m_placed = false;
-
     std::array<Label3D *, 3> Label3D2;
     Label3D *Label3D1;
     Hlink *Hlink1;

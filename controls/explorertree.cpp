@@ -22,15 +22,6 @@ constexpr int StateRole = Qt::UserRole + 1;
 
 enum ChildState { Unread, Reading, Read };
 
-void sortNames(QStringList &names)
-{
-    const QCollator collator = nameCollator(true);
-    std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) {
-        const int order = collator.compare(a, b);
-        return order != 0 ? order < 0 : a < b;
-    });
-}
-
 // Runs on a worker thread. Only the folder's own entries are read, so a link that leads back
 // to a parent costs one more level when the user expands it, never a loop. A folder that
 // cannot be read yields no names.
@@ -40,7 +31,8 @@ QStringList readSubfolders(const QString &folder)
     QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot);
     while (it.hasNext())
         names.append(it.nextFileInfo().fileName());
-    sortNames(names);
+    const QCollator collator = nameCollator(true);
+    std::sort(names.begin(), names.end(), nameOrder(collator));
     return names;
 }
 

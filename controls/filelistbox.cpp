@@ -37,10 +37,7 @@ std::optional<Listing> readFolder(const QString &folder, const FilePattern &patt
     }
 
     const QCollator collator = nameCollator(false);
-    const auto before = [&collator](const QString &a, const QString &b) {
-        const int order = collator.compare(a, b);
-        return order != 0 ? order < 0 : a < b;
-    };
+    const auto before = nameOrder(collator);
     Listing listing;
     if (names.size() > ListBox::maxCount) {
         // Only the first maxCount are shown: pick them, then sort just those.

@@ -32,7 +32,7 @@ public:
     bool open();
 
 signals:
-    // Raised after a click has handed the address to the desktop.
+    // Raised after a click, a key or a screen reader has handed the address to the desktop.
     void opened(const QUrl &url);
 
 protected:

@@ -16,3 +16,14 @@ inline QCollator nameCollator(bool numeric, QLocale locale = QLocale())
     collator.setNumericMode(numeric);
     return collator;
 }
+
+// "a before b" for sorting names with the collator. Names it holds equal (differing only in
+// letter case) go by their code points, so the order is total and the same at every reading.
+// The collator must outlive the comparison.
+inline auto nameOrder(const QCollator &collator)
+{
+    return [&collator](const QString &a, const QString &b) {
+        const int order = collator.compare(a, b);
+        return order != 0 ? order < 0 : a < b;
+    };
+}

@@ -22,8 +22,6 @@ struct Outcome
     QStringList names;
 
     bool ok() const { return status == Status::Done; }
-    // True when the operation changed something (Done or Partial).
-    bool changed() const { return status == Status::Done || status == Status::Partial; }
 
     static Outcome done() { return {}; }
     static Outcome partial(const QString &message, const QStringList &names = {});

@@ -12,7 +12,8 @@ namespace PlaylistExport {
 
 namespace {
 
-constexpr qsizetype maxNameBytes = 255; // longest file name the common file systems take
+constexpr qsizetype maxNameBytes = 255;    // longest file name the common file systems take
+constexpr QStringView lineBreak = u"\r\n"; // between lines, none after the last
 
 QStringEncoder encoderFor(const QByteArray &encoding)
 {
@@ -56,11 +57,6 @@ Outcome writeFailed(const QString &target, const QString &systemText)
 
 } // namespace
 
-QString joinLines(const QStringList &lines)
-{
-    return lines.join(QLatin1StringView("\r\n"));
-}
-
 QString targetName(const QString &chosenName)
 {
     return chosenName + suffix;
@@ -78,12 +74,12 @@ Outcome encode(const QStringList &lines, QByteArray *bytes, const QByteArray &en
     // whole text would cost as much again as writing the file.
     qsizetype length = 0;
     for (const QString &line : lines)
-        length += line.size() + 2;
+        length += line.size() + lineBreak.size();
     QByteArray encoded(encoder.requiredSpace(length), Qt::Uninitialized);
     char *end = encoded.data();
     for (qsizetype i = 0; i < lines.size() && !encoder.hasError(); ++i) {
         if (i > 0)
-            end = encoder.appendToBuffer(end, u"\r\n");
+            end = encoder.appendToBuffer(end, lineBreak);
         end = encoder.appendToBuffer(end, lines[i]);
     }
     if (!encoder.hasError()) {

@@ -12,9 +12,6 @@ namespace PlaylistExport {
 // The suffix appended to the name that the save dialog returns.
 inline constexpr QLatin1StringView suffix(".m3u");
 
-// The playlist text: the lines joined by CR LF.
-QString joinLines(const QStringList &lines);
-
 // The file the playlist goes to for a name chosen in the save dialog.
 QString targetName(const QString &chosenName);
 

@@ -134,25 +134,20 @@ void Selection::add(const std::vector<NewEntry> &entries)
     const auto before = [this](Slot a, Slot b) { return byName(a, b); };
     std::stable_sort(added.begin(), added.end(), before);
 
-    const bool wasEmpty = m_display.empty();
-    if (wasEmpty)
+    if (m_display.empty()) {
         m_displayModel->beginInsertRows({}, 0, int(added.size()) - 1);
-    else
-        m_displayModel->beginResetModel();
-    if (wasEmpty) {
         m_display = std::move(added);
+        m_displayModel->endInsertRows();
     } else {
         // Existing names come first among equals, as they were added earlier.
         std::vector<Slot> merged;
         merged.reserve(m_display.size() + added.size());
         std::merge(m_display.begin(), m_display.end(), added.begin(), added.end(),
                    std::back_inserter(merged), before);
+        m_displayModel->beginResetModel();
         m_display = std::move(merged);
-    }
-    if (wasEmpty)
-        m_displayModel->endInsertRows();
-    else
         m_displayModel->endResetModel();
+    }
 
     const int first = count();
     m_lineModel->beginInsertRows({}, first, first + int(addedLines.size()) - 1);

@@ -1,5 +1,4 @@
 #include "appsetup.h"
-#include "form2.h"
 #include "form3.h"
 #include "testwindows.h"
 

@@ -3,7 +3,6 @@
 // scaled without blurring.
 #include "appsetup.h"
 #include "form2.h"
-#include "form3.h"
 #include "hlink.h"
 #include "label3d.h"
 #include "picture.h"
@@ -15,10 +14,8 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QStyle>
-#include <QStyleOptionButton>
 #include <QTest>
 
-#include <cmath>
 #include <memory>
 
 namespace {
