@@ -40,7 +40,8 @@ public:
     Comparison exportAgainstSyncedWrite(int count, int runs);
 
 private:
-    // Lets the window do what it has put off (layouts, updates) and paints the list.
+    // Runs the event loop until the list has painted what it holds, painting it only if the
+    // loop did not.
     void settle(ListBox *list);
     void showFolder(int count);
     void fillSelection(int count);
