@@ -2,6 +2,7 @@
 
 #include "appsetup.h"
 #include "biditext.h"
+#include "commandbutton.h"
 #include "explorertree.h"
 #include "filelistbox.h"
 #include "form2.h"
@@ -100,9 +101,9 @@ void Form1::createControls()
     List1->setModel(m_builder.selection().displayModel());
     List1->setToolTip(QStringLiteral("الملفات المطلوب وضعها في الملف "));
 
-    Command5 = place(new QPushButton(QStringLiteral("حول"), this), QStringLiteral("Command5"),
+    Command5 = place(new CommandButton(QStringLiteral("حول"), this), QStringLiteral("Command5"),
                      Twips::rect(120, 6360, 1695, 375));
-    Command4 = place(new QPushButton(QStringLiteral("خروج"), this), QStringLiteral("Command4"),
+    Command4 = place(new CommandButton(QStringLiteral("خروج"), this), QStringLiteral("Command4"),
                      Twips::rect(120, 6720, 1695, 375));
 
     Frame4 = place(new Frame(this), QStringLiteral("Frame4"), Twips::rect(2280, 6240, 975, 855));
@@ -133,13 +134,21 @@ void Form1::createControls()
     optA->setLayoutDirection(Qt::LeftToRight);
     optB->setLayoutDirection(Qt::LeftToRight);
     optA->setChecked(true);
+    // Tab comes into the options on the checked one, as on Windows; the arrows move between
+    // them.
+    for (QRadioButton *option : {optA, optB}) {
+        connect(option, &QAbstractButton::toggled, option, [option](bool checked) {
+            option->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+        });
+    }
+    optB->setFocusPolicy(Qt::ClickFocus);
 
-    Command1 = place(new QPushButton(QStringLiteral("نفذ"), this), QStringLiteral("Command1"),
+    Command1 = place(new CommandButton(QStringLiteral("نفذ"), this), QStringLiteral("Command1"),
                      Twips::rect(9120, 6360, 735, 735));
-    Command2 = place(new QPushButton(QStringLiteral("تحديد الكل"), this),
+    Command2 = place(new CommandButton(QStringLiteral("تحديد الكل"), this),
                      QStringLiteral("Command2"), Twips::rect(9840, 6360, 1575, 375));
-    Command3 = place(new QPushButton(QStringLiteral("حذف الكل"), this), QStringLiteral("Command3"),
-                     Twips::rect(9840, 6720, 1575, 375));
+    Command3 = place(new CommandButton(QStringLiteral("حذف الكل"), this),
+                     QStringLiteral("Command3"), Twips::rect(9840, 6720, 1575, 375));
 
     Coco = new SaveDialog(this);
     Coco->setObjectName(QStringLiteral("Coco"));

@@ -1,6 +1,7 @@
 #include "form2.h"
 
 #include "appsetup.h"
+#include "commandbutton.h"
 #include "form3.h"
 #include "hlink.h"
 #include "label3d.h"
@@ -41,12 +42,11 @@ Label3D *shadowedLabel(QWidget *parent, const QString &caption, qreal pointSize)
     return label;
 }
 
+// Neither button is the default or the cancel button: Enter presses only the focused one,
+// Escape none.
 QPushButton *button(QWidget *parent, const QString &caption)
 {
-    auto *button = new QPushButton(caption, parent);
-    // Neither button is the default or the cancel button: Enter and Escape press nothing.
-    button->setAutoDefault(false);
-    return button;
+    return new CommandButton(caption, parent);
 }
 
 // The design's conversion of a number to a 16-bit integer: to the nearest, halves to even.

@@ -1,5 +1,6 @@
 #include "form3.h"
 
+#include "commandbutton.h"
 #include "twips.h"
 #include "vbcolor.h"
 #include "windowplacement.h"
@@ -31,10 +32,9 @@ Form3::Form3(QWidget *aboutWindow)
     setAutoFillBackground(true);
 
     // The button overhangs the left and the bottom edge; those parts are cut off.
-    Command1 = new QPushButton(QStringLiteral("موافق"), this);
+    Command1 = new CommandButton(QStringLiteral("موافق"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(Twips::rect(-120, 5160, 975, 375));
-    Command1->setAutoDefault(false);
     Command1->setFocus();
     connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
 

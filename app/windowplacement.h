@@ -17,7 +17,13 @@ template <typename Widget> Widget *place(Widget *widget, const QString &name, co
     return widget;
 }
 
-// Moves a window so that its frame stands in the middle of the screen's free area.
+// Moves a window so that its frame stands in the middle of the screen's free area; called
+// as the window is shown, it centres the window once more when it is first on the screen, by
+// its frame as the window manager has drawn it.
 void centreOnScreen(QWidget *window, const QScreen *screen);
+
+// Moves the window's frame to the middle of the screen's free area at once; false when it
+// stands there already.
+bool centre(QWidget *window, const QScreen *screen);
 
 } // namespace WindowPlacement

@@ -1,6 +1,8 @@
 #include "hlink.h"
 
 #include "accessiblecontrols.h"
+#include "biditext.h"
+#include "messagebox.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>
@@ -39,7 +41,15 @@ bool Hlink::open()
     const QUrl url = mailUrl();
     if (!url.isValid())
         return false;
-    QDesktopServices::openUrl(url);
+    if (!QDesktopServices::openUrl(url)) {
+        // Without a mail program the desktop opens nothing: say so instead of staying silent.
+        MessageBox::tell(window(), window()->windowTitle(),
+                         QStringLiteral("لم يُفتح العنوان «%1»: لا يوجد برنامج بريد معدّ لفتحه "
+                                        "على هذا الحاسوب.")
+                             .arg(BidiText::isolate(m_linktext)),
+                         QMessageBox::Warning);
+        return false;
+    }
     emit opened(url);
     return true;
 }

@@ -28,7 +28,8 @@ public:
     QSize sizeHint() const override;
 
     // Hands the address to the desktop's mail program, as a click does; false, and nothing
-    // opened, when the link text is not a plain e-mail address.
+    // opened, when the link text is not a plain e-mail address, or when the desktop has no
+    // program to open it with (the user is then told so in a message box).
     bool open();
 
 signals:

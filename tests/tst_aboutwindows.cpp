@@ -188,7 +188,7 @@ private slots:
     void help_closesTheAboutWindowFirstAndReturnsAfterOk();
     void activation_printsAgainOnlyWhenComingFromAnotherWindow();
     void firstFrame_darkensOnGreenAndLeavesTheBannerUnchanged();
-    void helpWindow_printsWhiteOnBlackFromTheRightEdge();
+    void helpWindow_printsLightOnTheFrameColourFromTheRightEdge();
 };
 
 void TestAboutWindows::initTestCase()
@@ -410,7 +410,7 @@ void TestAboutWindows::firstFrame_darkensOnGreenAndLeavesTheBannerUnchanged()
     }
 }
 
-void TestAboutWindows::helpWindow_printsWhiteOnBlackFromTheRightEdge()
+void TestAboutWindows::helpWindow_printsLightOnTheFrameColourFromTheRightEdge()
 {
     Form3 help(nullptr);
     help.print(Form3::helpText());
@@ -430,7 +430,9 @@ void TestAboutWindows::helpWindow_printsWhiteOnBlackFromTheRightEdge()
         return std::pair(left, right);
     };
 
-    QCOMPARE(window.pixelColor(window.width() / 2, window.height() / 2), QColor(Qt::black));
+    // The window frame colour of the scheme behind.
+    QCOMPARE(window.pixel(window.width() / 2, window.height() / 2),
+             QApplication::palette().color(QPalette::Shadow).rgb());
     QCOMPARE(inkOf(0).second, -1); // six blanks
     const auto [left, right] = inkOf(1);
     QVERIFY2(right >= window.width() - 20 && left > 10, qPrintable(QString::number(right)));

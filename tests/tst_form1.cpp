@@ -193,15 +193,15 @@ void TestForm1::startState()
     QCOMPARE(file1()->Pattern(), QString("*.*"));
     QCOMPARE(QApplication::focusWidget(), m_form->findChild<QWidget *>("ET"));
 
-    // Tab visits the controls in the designed order; the two options are one stop, and the
-    // arrow keys move between them.
+    // Tab visits the controls in the designed order; the two options are one stop, on the
+    // checked one, and the arrow keys move between them.
     QStringList visited;
     for (int i = 0; i < 11; ++i) {
         visited.append(QApplication::focusWidget()->objectName());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QCOMPARE(visited, QStringList({"ET", "File1", "Command1", "List1", "Command2", "Command3",
-                                   "Command4", "Command5", "optB", "Text1", "ET"}));
+                                   "Command4", "Command5", "optA", "Text1", "ET"}));
 }
 
 void TestForm1::extensionBox_data()

@@ -1,5 +1,6 @@
 #define QTEST_QPA_MOUSE_HANDLING // clicks take the way a user's take, through the window
 #include "hlink.h"
+#include "messagebox.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -41,6 +42,7 @@ private slots:
     void click();
     void keyboardAndScreenReaderOpenItAsAClickDoes_data();
     void keyboardAndScreenReaderOpenItAsAClickDoes();
+    void noMailProgramIsToldInAMessage();
     void drawsAnUnderlinedLinkInTheLinkColour_data();
     void drawsAnUnderlinedLinkInTheLinkColour();
 
@@ -197,6 +199,30 @@ void TestHlink::keyboardAndScreenReaderOpenItAsAClickDoes()
 
     const QList<QUrl> expected = opened.isEmpty() ? QList<QUrl>() : QList<QUrl>(4, QUrl(opened));
     QCOMPARE(m_desktop.urls, expected);
+}
+
+void TestHlink::noMailProgramIsToldInAMessage()
+{
+    // No handler for mail addresses: the desktop (offscreen, here) has nothing to open it with.
+    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    MessageBox::clearAnswers();
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    const int boxes = MessageBox::count();
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("حول"));
+    auto *link = new Hlink(&window);
+    link->setGeometry(10, 10, 150, 20);
+    link->setLinktext(QStringLiteral("info@example.com"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy openedSpy(link, &Hlink::opened);
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(20, 10));
+
+    QCOMPARE(openedSpy.count(), 0);
+    QCOMPARE(MessageBox::count(), boxes + 1);
+    QVERIFY(MessageBox::lastText().contains(QStringLiteral("لا يوجد برنامج بريد")));
+    QVERIFY(MessageBox::lastText().contains(QStringLiteral("\u2066info@example.com\u2069")));
 }
 
 void TestHlink::drawsAnUnderlinedLinkInTheLinkColour_data()
