@@ -2,7 +2,10 @@
 #include "appsetup.h"
 #include "form2.h"
 #include "form3.h"
+#include "hlink.h"
+#include "label3d.h"
 #include "shape.h"
+#include "twips.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -189,6 +192,11 @@ private slots:
     void activation_printsAgainOnlyWhenComingFromAnotherWindow();
     void firstFrame_darkensOnGreenAndLeavesTheBannerUnchanged();
     void helpWindow_printsLightOnTheFrameColourFromTheRightEdge();
+    void windows_asDesigned_data();
+    void windows_asDesigned();
+    void controls_standWhereTheWindowsWereDesigned_data();
+    void controls_standWhereTheWindowsWereDesigned();
+    void animation_runsOnItsOwnTimerAsDrawn();
 };
 
 void TestAboutWindows::initTestCase()
@@ -437,6 +445,160 @@ void TestAboutWindows::helpWindow_printsLightOnTheFrameColourFromTheRightEdge()
     const auto [left, right] = inkOf(1);
     QVERIFY2(right >= window.width() - 20 && left > 10, qPrintable(QString::number(right)));
     QCOMPARE(inkOf(7).second, -1); // one blank
+}
+
+void TestAboutWindows::windows_asDesigned_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QSize>("twips");
+
+    QTest::newRow("about") << "Form2"
+                           << "حول" << QSize(5895, 3915);
+    QTest::newRow("help") << "Form3"
+                          << "المساعدة" << QSize(5385, 5460);
+}
+
+void TestAboutWindows::windows_asDesigned()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, caption);
+    QFETCH(QSize, twips);
+
+    std::unique_ptr<QDialog> form;
+    if (window == u"Form2")
+        form = std::make_unique<Form2>();
+    else
+        form = std::make_unique<Form3>(nullptr);
+    QCOMPARE(form->windowTitle(), caption);
+    // Fixed single border: the client area cannot be resized.
+    QCOMPARE(form->minimumSize(), Twips::size(twips.width(), twips.height()));
+    QCOMPARE(form->maximumSize(), Twips::size(twips.width(), twips.height()));
+    QCOMPARE(form->layoutDirection(), Qt::RightToLeft);
+    // No control menu, no minimise or maximise box.
+    const Qt::WindowFlags flags = form->windowFlags();
+    QVERIFY(flags & Qt::CustomizeWindowHint);
+    QVERIFY(!(flags & (Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                       Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)));
+    QVERIFY(form->windowIcon().isNull() || !(flags & Qt::WindowSystemMenuHint));
+}
+
+void TestAboutWindows::controls_standWhereTheWindowsWereDesigned_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twips");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("family"); // empty: the window's own font
+    QTest::addColumn<double>("points");
+
+    const QString display = AppSetup::displayFontFamily();
+    const QString sans = QStringLiteral("MS Sans Serif");
+    QTest::newRow("Label3D2(0)") << "Form2"
+                                 << "Label3D2_0" << QRect(4440, 2280, 1260, 765) << "برمجة "
+                                 << display << 21.75;
+    QTest::newRow("Label3D2(2)") << "Form2"
+                                 << "Label3D2_2" << QRect(4200, 2280, 630, 765) << ":" << display
+                                 << 21.75;
+    QTest::newRow("Label3D2(1)") << "Form2"
+                                 << "Label3D2_1" << QRect(1440, 2280, 2700, 765) << "فريق كورفيلا"
+                                 << display << 21.75;
+    QTest::newRow("Label3D1") << "Form2"
+                              << "Label3D1" << QRect(1440, 3000, 4200, 585)
+                              << QString::fromUtf16(u"للاستفسار اتصل بالرقم \u2066555-0100\u2069")
+                              << display << 15.75;
+    QTest::newRow("Hlink1") << "Form2"
+                            << "Hlink1" << QRect(3480, 3600, 1845, 240) << "info@example.com"
+                            << sans << 9.75;
+    QTest::newRow("Form2.Command1") << "Form2"
+                                    << "Command1" << QRect(0, 3240, 1095, 375) << "المساعدة"
+                                    << "" << 0.0;
+    QTest::newRow("Form2.Command2") << "Form2"
+                                    << "Command2" << QRect(0, 3600, 1095, 375) << "موافق"
+                                    << "" << 0.0;
+    QTest::newRow("Image1") << "Form2"
+                            << "Image1" << QRect(480, 240, 4980, 1485) << ""
+                            << "" << 0.0;
+    for (int i = 0; i < 5; ++i)
+        QTest::addRow("Shape1(%d)", i)
+            << "Form2" << QStringLiteral("Shape1_%1").arg(i) << QRect(360, 240, 5175, 1575) << ""
+            << "" << 0.0;
+    QTest::newRow("a") << "Form2"
+                       << "a" << QRect(1920, 3720, 375, 285) << "0"
+                       << "" << 0.0;
+    QTest::newRow("Form3.Command1") << "Form3"
+                                    << "Command1" << QRect(-120, 5160, 975, 375) << "موافق"
+                                    << "" << 0.0;
+}
+
+void TestAboutWindows::controls_standWhereTheWindowsWereDesigned()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    QFETCH(QString, text);
+    QFETCH(QString, family);
+    QFETCH(double, points);
+
+    std::unique_ptr<QDialog> form;
+    if (window == u"Form2")
+        form = std::make_unique<Form2>();
+    else
+        form = std::make_unique<Form3>(nullptr);
+    auto *control = form->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget(), form.get());
+    QCOMPARE(control->geometry(), Twips::rect(twips.x(), twips.y(), twips.width(), twips.height()));
+
+    QString shown;
+    if (auto *button = qobject_cast<QPushButton *>(control))
+        shown = button->text();
+    else if (auto *label = qobject_cast<Label3D *>(control))
+        shown = label->caption();
+    else if (auto *link = qobject_cast<Hlink *>(control))
+        shown = link->linktext();
+    else if (auto *box = qobject_cast<QLineEdit *>(control))
+        shown = box->text();
+    QCOMPARE(shown, text);
+
+    if (family.isEmpty()) {
+        QCOMPARE(control->font(), form->font());
+    } else {
+        QCOMPARE(control->font().family(), family);
+        QCOMPARE(control->font().pointSizeF(), points);
+        QCOMPARE(control->font().weight(), QFont::Normal);
+        QVERIFY(!control->font().italic() && !control->font().strikeOut());
+    }
+
+    // The shadowed labels: red face, blue shadow, on the window's own green.
+    if (auto *label = qobject_cast<Label3D *>(control)) {
+        QCOMPARE(label->facecolor(), QColor(255, 0, 0));
+        QCOMPARE(label->shadowcolor(), QColor(0, 0, 255));
+        QCOMPARE(label->backcolor(), QColor(0xC0, 0xFF, 0xC0));
+        QVERIFY(!label->font().underline());
+    }
+    if (auto *link = qobject_cast<Hlink *>(control)) {
+        QVERIFY(link->font().underline());
+        QCOMPARE(link->backstyle(), 0);
+    }
+}
+
+void TestAboutWindows::animation_runsOnItsOwnTimerAsDrawn()
+{
+    // The frame's colour as drawn on the left border, over the window's green, read from the
+    // window itself while its own timer runs: blue (ANDed with the green), then red, light
+    // green, cyan, pink and blue again.
+    Form2 about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    const auto borderColour = [&about] {
+        return about.grab().toImage().convertToFormat(QImage::Format_RGB32).pixelColor(26, 60);
+    };
+    const QColor sequence[] = {QColor(0, 0, 0xC0),       QColor(0xFF, 0, 0),
+                               QColor(0x80, 0xFF, 0x80), QColor(0, 0xFF, 0xFF),
+                               QColor(0xFF, 0x80, 0xFF), QColor(0, 0, 0xC0)};
+    for (const QColor &colour : sequence)
+        QTRY_COMPARE_WITH_TIMEOUT(borderColour(), colour, 2000);
 }
 
 QTEST_MAIN(TestAboutWindows)
