@@ -55,8 +55,8 @@ int toInt16(double value)
     return qint16(std::nearbyint(value));
 }
 
-// The frames around the banner: border colour, shown at load, fill and drawing mode.
-struct FrameSetting
+// The rectangles around the banner: border colour, shown at load, fill and drawing mode.
+struct ShapeSetting
 {
     quint32 border;
     bool visible;
@@ -64,7 +64,7 @@ struct FrameSetting
     int drawMode;
 };
 
-constexpr FrameSetting frameSettings[] = {
+constexpr ShapeSetting shapeSettings[] = {
     {0x00FF0000, true, Shape::Filled, Shape::MaskPen},  // blue; its white inside lets all through
     {0x000000FF, false, Shape::Hollow, Shape::CopyPen}, // red
     {0x0080FF80, false, Shape::Hollow, Shape::CopyPen}, // light green
@@ -105,7 +105,7 @@ void Form2::createControls()
     Image1->setAccessibleName(QStringLiteral("كورفيلا"));
 
     for (size_t i = 0; i < Shape1.size(); ++i) {
-        const FrameSetting &setting = frameSettings[i];
+        const ShapeSetting &setting = shapeSettings[i];
         auto *frame = place(new Shape(this), QStringLiteral("Shape1_%1").arg(i),
                             Twips::rect(360, 240, 5175, 1575));
         frame->setBordercolor(VbColor::fixed(setting.border));
@@ -149,7 +149,7 @@ void Form2::createControls()
     QFont linkFont = AppSetup::designFont(QStringLiteral("MS Sans Serif"), 9.75);
     linkFont.setUnderline(true);
     Hlink1->setFont(linkFont);
-    Hlink1->setBackstyle(0);
+    Hlink1->setBackstyle(Hlink::Transparent);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

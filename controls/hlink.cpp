@@ -86,7 +86,7 @@ QSize Hlink::sizeHint() const
 void Hlink::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    if (m_backstyle != 0)
+    if (m_backstyle != Transparent)
         painter.fillRect(rect(), palette().window());
 
     painter.setLayoutDirection(layoutDirection());

@@ -15,7 +15,9 @@ public:
     QString linktext() const { return m_linktext; }
     void setLinktext(const QString &text);
 
-    // 0: transparent background, 1: opaque (the palette's window colour).
+    // Background styles by their design numbers: none, or the palette's window colour.
+    enum BackStyle { Transparent = 0, Opaque = 1 };
+
     int backstyle() const { return m_backstyle; }
     void setBackstyle(int style);
 
@@ -46,5 +48,5 @@ private:
     QFont linkFont() const;
 
     QString m_linktext;
-    int m_backstyle = 1;
+    int m_backstyle = Opaque;
 };

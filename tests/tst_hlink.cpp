@@ -125,10 +125,8 @@ void TestHlink::click_data()
                                 << "mailto:info@example.com";
     QTest::newRow("right click") << "info@example.com" << Qt::RightButton << true << "";
     QTest::newRow("let go beside the link") << "info@example.com" << Qt::LeftButton << false << "";
-    QTest::newRow("web address") << "https://example.com" << Qt::LeftButton << true << "";
-    QTest::newRow("file") << "file:///etc/passwd" << Qt::LeftButton << true << "";
-    QTest::newRow("address with a query")
-        << "info@example.com?body=x" << Qt::LeftButton << true << "";
+    // Which texts are addresses at all is the address table's: one that is not stands for them.
+    QTest::newRow("not a mail address") << "https://example.com" << Qt::LeftButton << true << "";
 }
 
 void TestHlink::click()
