@@ -285,14 +285,24 @@ QTreeWidgetItem *ExplorerTree::makeFolderItem(const QString &path, const QString
 
 void ExplorerTree::loadChildren(QTreeWidgetItem *item)
 {
-    if (pathOf(item).isEmpty())
-        return;
-    if (item->data(0, ReadingRole).toInt() != NotReading) {
-        // What the running reading found may be older than this expansion.
-        item->setData(0, ReadingRole, ReadingAgain);
-        return;
+    // The subfolders shown open inside it come back into view with it: they are read again
+    // too, each on its own.
+    QList<QTreeWidgetItem *> open{item};
+    while (!open.isEmpty()) {
+        QTreeWidgetItem *folder = open.takeLast();
+        if (pathOf(folder).isEmpty())
+            continue;
+        // A reading that is running may have read the folder before this: one more follows.
+        if (folder->data(0, ReadingRole).toInt() != NotReading)
+            folder->setData(0, ReadingRole, ReadingAgain);
+        else
+            startReading(folder);
+        for (int row = 0; row < folder->childCount(); ++row) {
+            QTreeWidgetItem *child = folder->child(row);
+            if (child->isExpanded() && child->childCount() > 0)
+                open.append(child);
+        }
     }
-    startReading(item);
 }
 
 void ExplorerTree::startReading(QTreeWidgetItem *item)

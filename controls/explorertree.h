@@ -7,8 +7,9 @@
 // The folder tree: the computer's folders (no files, no hidden folders), each level sorted by
 // name as a file manager sorts. The top level holds the user's home folder, the root and the
 // other mounted volumes (the drives on Windows). A folder's subfolders are read in the
-// background each time it is expanded, so a big or slow folder never freezes the window; a
-// new reading is merged into the entries shown, so those that remain keep their state.
+// background each time it is expanded (with those shown open inside it), so a big or slow
+// folder never freezes the window; a new reading is merged into the entries shown, so those
+// that remain keep their state.
 class ExplorerTree : public QTreeWidget
 {
     Q_OBJECT

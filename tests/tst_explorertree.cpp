@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -31,6 +32,19 @@ QTreeWidgetItem *childNamed(const QTreeWidgetItem *item, const QString &name)
 QString native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+// Waits until the readings of all these folders have been shown.
+bool waitForLoaded(const QSignalSpy &loaded, const QStringList &paths)
+{
+    return QTest::qWaitFor(
+        [&] {
+            return std::all_of(paths.begin(), paths.end(), [&](const QString &path) {
+                return std::any_of(loaded.begin(), loaded.end(),
+                                   [&](const QList<QVariant> &args) { return args[0] == path; });
+            });
+        },
+        5000);
 }
 
 } // namespace
@@ -153,7 +167,7 @@ void TestExplorerTree::childrenAreVisibleFoldersSortedByName()
 }
 
 // Entries that remain are the same items: what is open inside them, the current entry and the
-// selection stay as they were.
+// selection stay as they were. A subfolder shown open inside is read again with it.
 void TestExplorerTree::expandingAgainMergesWhatChanged()
 {
     QVERIFY(expand(m_top));
@@ -167,14 +181,16 @@ void TestExplorerTree::expandingAgainMergesWhatChanged()
     m_top->setExpanded(false);
 
     QDir dir(m_dir->path());
-    for (const char *name : {"added later", "0 first", "zz last", "alpha/made inside"})
+    for (const char *name :
+         {"added later", "0 first", "zz last", "alpha/made inside", "locked/new inside"})
         QVERIFY(dir.mkdir(name));
     QVERIFY(dir.rmdir("folder 2"));
     const QStringList before = childNames(m_top);
     QSignalSpy loaded(m_tree.get(), &ExplorerTree::folderLoaded);
     m_top->setExpanded(true);
     QCOMPARE(childNames(m_top), before); // read in the background: nothing changed yet
-    QVERIFY(loaded.wait(5000));
+    QCOMPARE(childNames(locked), QStringList{"inside"});
+    QVERIFY(waitForLoaded(loaded, {native(m_dir->path()), native(fixture("locked"))}));
 
     QCOMPARE(childNames(m_top), (QStringList{"0 first", "added later", "alpha", "Beta", "folder 10",
                                              "locked", "loop", "zz last"}));
@@ -182,7 +198,7 @@ void TestExplorerTree::expandingAgainMergesWhatChanged()
              native(fixture("added later")));
     QCOMPARE(childNamed(m_top, "locked"), locked);
     QVERIFY(locked->isExpanded());
-    QCOMPARE(childNames(locked), QStringList{"inside"});
+    QCOMPARE(childNames(locked), (QStringList{"inside", "new inside"}));
     QCOMPARE(m_tree->currentItem(), beta);
     QCOMPARE(m_tree->selectedItems(), QList<QTreeWidgetItem *>{beta});
 
