@@ -220,8 +220,10 @@ void Form1::Form_Load()
 
 void Form1::ET_OnDirChanged()
 {
-    // A folder that cannot be shown leaves the file list as it was, and says nothing.
+    // A folder that cannot be shown leaves the file list as it was, and says nothing; the
+    // tree's highlight then goes back to the folder that the list shows.
     File1->setPath(ET->Path());
+    ET->selectPath(File1->Path());
 }
 
 void Form1::Text1_Change()

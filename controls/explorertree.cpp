@@ -8,9 +8,11 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QTreeWidgetItemIterator>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -19,8 +21,12 @@ namespace {
 
 constexpr int PathRole = Qt::UserRole; // native folder path; none on the placeholder row
 constexpr int StateRole = Qt::UserRole + 1;
+constexpr int ReadingRole = Qt::UserRole + 2;
 
-enum ChildState { Unread, Reading, Read };
+// Whether the children shown are the placeholder or the folder's subfolders.
+enum ChildState { Unread, Read };
+// A folder has at most one reading at a time; an expansion during it asks for one more.
+enum Reading { NotReading, ReadingOnce, ReadingAgain };
 
 // Runs on a worker thread. Only the folder's own entries are read, so a link that leads back
 // to a parent costs one more level when the user expands it, never a loop. A folder that
@@ -34,6 +40,32 @@ QStringList readSubfolders(const QString &folder)
     const QCollator collator = nameCollator(true);
     std::sort(names.begin(), names.end(), nameOrder(collator));
     return names;
+}
+
+// Stands in for the subfolders until they are read, so the entry can be expanded.
+void addPlaceholder(QTreeWidgetItem *item)
+{
+    new QTreeWidgetItem(item, QStringList{QStringLiteral("جارٍ القراءة…")});
+}
+
+// The form in which two paths of one folder are equal.
+QString comparablePath(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
+#ifdef Q_OS_WIN
+    return clean.toCaseFolded();
+#else
+    return clean;
+#endif
+}
+
+bool isInView(const QTreeWidgetItem *item)
+{
+    for (const QTreeWidgetItem *parent = item->parent(); parent; parent = parent->parent()) {
+        if (!parent->isExpanded())
+            return false;
+    }
+    return true;
 }
 
 #ifndef Q_OS_WIN
@@ -118,6 +150,58 @@ QTreeWidgetItem *ExplorerTree::addTopLevelFolder(const QString &path, const QStr
     return item;
 }
 
+void ExplorerTree::selectPath(const QString &path)
+{
+    const QString wanted = comparablePath(path);
+    const auto isWanted = [&](const QTreeWidgetItem *item) {
+        const QString itemPath = pathOf(item);
+        return !itemPath.isEmpty() && comparablePath(itemPath) == wanted;
+    };
+
+    QTreeWidgetItem *found = nullptr;
+    QTreeWidgetItem *shown = m_shown.isValid() ? itemFromIndex(m_shown) : nullptr;
+    if (isWanted(currentItem())) {
+        found = currentItem();
+    } else if (isWanted(shown)) {
+        found = shown;
+    } else {
+        QTreeWidgetItem *collapsed = nullptr;
+        for (QTreeWidgetItemIterator it(this); *it && !found; ++it) {
+            if (!isWanted(*it))
+                continue;
+            if (isInView(*it))
+                found = *it;
+            else if (!collapsed)
+                collapsed = *it;
+        }
+        if (!found)
+            found = collapsed;
+    }
+
+    if (!found) {
+        m_shown = QPersistentModelIndex();
+        clearSelection();
+        return;
+    }
+    for (QTreeWidgetItem *parent = found->parent(); parent; parent = parent->parent())
+        parent->setExpanded(true);
+    m_shown = indexFromItem(found);
+    setCurrentItem(found);
+    scrollToItem(found);
+}
+
+void ExplorerTree::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        if (const QTreeWidgetItem *item = currentItem())
+            raiseDirChanged(item);
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
 void ExplorerTree::mousePressEvent(QMouseEvent *event)
 {
     // Decided before the view reacts: selecting may scroll the name away from the pointer.
@@ -141,6 +225,11 @@ void ExplorerTree::mouseReleaseEvent(QMouseEvent *event)
     QTreeWidgetItem *item = itemAt(event->position().toPoint());
     if (!item || indexFromItem(item) != pressed)
         return;
+    raiseDirChanged(item);
+}
+
+void ExplorerTree::raiseDirChanged(const QTreeWidgetItem *item)
+{
     const QString path = pathOf(item);
     if (!path.isEmpty())
         m_path = path;
@@ -189,40 +278,110 @@ QTreeWidgetItem *ExplorerTree::makeFolderItem(const QString &path, const QString
     item->setIcon(0, m_folderIcon);
     item->setData(0, PathRole, path);
     item->setData(0, StateRole, Unread);
-    // Stands in for the subfolders until they are read, so the entry can be expanded.
-    new QTreeWidgetItem(item, QStringList{QStringLiteral("جارٍ القراءة…")});
+    item->setData(0, ReadingRole, NotReading);
+    addPlaceholder(item);
     return item;
 }
 
 void ExplorerTree::loadChildren(QTreeWidgetItem *item)
 {
-    const QString path = pathOf(item);
-    if (path.isEmpty() || item->data(0, StateRole).toInt() != Unread)
-        return;
-    item->setData(0, StateRole, Reading);
+    // The subfolders shown open inside it come back into view with it: they are read again
+    // too, each on its own.
+    QList<QTreeWidgetItem *> open{item};
+    while (!open.isEmpty()) {
+        QTreeWidgetItem *folder = open.takeLast();
+        if (pathOf(folder).isEmpty())
+            continue;
+        // A reading that is running may have read the folder before this: one more follows.
+        if (folder->data(0, ReadingRole).toInt() != NotReading)
+            folder->setData(0, ReadingRole, ReadingAgain);
+        else
+            startReading(folder);
+        for (int row = 0; row < folder->childCount(); ++row) {
+            QTreeWidgetItem *child = folder->child(row);
+            if (child->isExpanded() && child->childCount() > 0)
+                open.append(child);
+        }
+    }
+}
 
+void ExplorerTree::startReading(QTreeWidgetItem *item)
+{
+    item->setData(0, ReadingRole, ReadingOnce);
     auto *watcher = new QFutureWatcher<QStringList>(this);
     const QPersistentModelIndex index(indexFromItem(item));
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, index] {
-        // The entry may have gone meanwhile (the tree cleared); its names are then dropped.
-        if (QTreeWidgetItem *loaded = index.isValid() ? itemFromIndex(index) : nullptr)
-            showChildren(loaded, watcher->result());
         watcher->deleteLater();
+        // The entry may have gone meanwhile (the tree cleared, its parent read again without
+        // it); its names are then dropped.
+        QTreeWidgetItem *loaded = index.isValid() ? itemFromIndex(index) : nullptr;
+        if (!loaded)
+            return;
+        const bool again = loaded->data(0, ReadingRole).toInt() == ReadingAgain;
+        loaded->setData(0, ReadingRole, NotReading);
+        const QString path = pathOf(loaded);
+        showChildren(loaded, watcher->result());
+        if (again && loaded->isExpanded())
+            startReading(loaded);
+        emit folderLoaded(path);
     });
-    watcher->setFuture(QtConcurrent::run(readSubfolders, QDir::fromNativeSeparators(path)));
+    watcher->setFuture(QtConcurrent::run(readSubfolders, QDir::fromNativeSeparators(pathOf(item))));
 }
 
+// Both the entries shown and the names read are in the same order, so one pass merges them:
+// entries whose folder is gone are removed, new names are inserted in their sorted place, and
+// the entries that remain are the same items as before, with their own subfolders, expansion,
+// selection and current state.
 void ExplorerTree::showChildren(QTreeWidgetItem *item, const QStringList &names)
 {
-    const QString path = pathOf(item);
-    const QDir folder(QDir::fromNativeSeparators(path));
-    QList<QTreeWidgetItem *> children;
-    children.reserve(names.size());
-    for (const QString &name : names)
-        children.append(makeFolderItem(QDir::toNativeSeparators(folder.filePath(name)), name));
+    // Removing the selected entry would let the view select a neighbour instead.
+    const QPersistentModelIndex selected(selectedIndexes().value(0));
+    if (item->data(0, StateRole).toInt() == Unread) {
+        qDeleteAll(item->takeChildren());
+        item->setData(0, StateRole, Read);
+    }
 
-    qDeleteAll(item->takeChildren());
-    item->addChildren(children);
-    item->setData(0, StateRole, Read);
-    emit folderLoaded(path);
+    const QDir folder(QDir::fromNativeSeparators(pathOf(item)));
+    const QCollator collator = nameCollator(true);
+    const auto before = nameOrder(collator);
+    int row = 0;
+    qsizetype next = 0;
+    while (next < names.size() || row < item->childCount()) {
+        QTreeWidgetItem *child = item->child(row); // none past the last row
+        if (child && (next == names.size() || before(child->text(0), names[next]))) {
+            delete item->takeChild(row);
+            continue;
+        }
+        if (child && child->text(0) == names[next]) {
+            keepChild(child);
+            ++row;
+            ++next;
+            continue;
+        }
+        QList<QTreeWidgetItem *> added;
+        while (next < names.size() && (!child || before(names[next], child->text(0)))) {
+            const QString &name = names[next++];
+            added.append(makeFolderItem(QDir::toNativeSeparators(folder.filePath(name)), name));
+        }
+        item->insertChildren(row, added);
+        row += int(added.size());
+    }
+
+    if (QModelIndex(selected) != selectedIndexes().value(0)) {
+        if (selected.isValid())
+            selectionModel()->select(selected, QItemSelectionModel::ClearAndSelect);
+        else
+            clearSelection();
+    }
+}
+
+// A remaining entry keeps what it shows. One read without subfolders has lost its expand
+// arrow: it gets its placeholder back, so that it can be expanded and read again.
+void ExplorerTree::keepChild(QTreeWidgetItem *child) const
+{
+    if (child->childCount() > 0 || child->data(0, ReadingRole).toInt() != NotReading)
+        return;
+    child->setExpanded(false);
+    child->setData(0, StateRole, Unread);
+    addPlaceholder(child);
 }

@@ -7,7 +7,9 @@
 // The folder tree: the computer's folders (no files, no hidden folders), each level sorted by
 // name as a file manager sorts. The top level holds the user's home folder, the root and the
 // other mounted volumes (the drives on Windows). A folder's subfolders are read in the
-// background when it is first expanded, so a big or slow folder never freezes the window.
+// background each time it is expanded (with those shown open inside it), so a big or slow
+// folder never freezes the window; a new reading is merged into the entries shown, so those
+// that remain keep their state.
 class ExplorerTree : public QTreeWidget
 {
     Q_OBJECT
@@ -27,26 +29,37 @@ public:
     QRect nameRect(const QTreeWidgetItem *item) const;
     // Adds a top-level entry for a folder (the constructor adds the standard ones).
     QTreeWidgetItem *addTopLevelFolder(const QString &path, const QString &label);
+    // Highlights the entry of that folder as the one shown elsewhere: the current entry when
+    // it is that folder's, else the entry highlighted for it last time, else the first one in
+    // view, else one inside a collapsed branch, which is then opened. With no entry of that
+    // path, nothing is selected and the current entry stays where it is.
+    void selectPath(const QString &path);
 
 signals:
-    // A left-button click on an entry's name, also when it is already selected. Nothing else
-    // raises it: not a click on the icon, the expand arrow or beside the name, not the keyboard.
+    // A left-button click on an entry's name, also when it is already selected, or Enter on
+    // the current entry. Nothing else raises it: not a click on the icon, the expand arrow or
+    // beside the name, not the keys that move or expand.
     void OnDirChanged();
     // Subfolders of an expanded entry have been read and shown (for tests and the benchmark).
     void folderLoaded(const QString &path);
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void addStandardFolders();
     QTreeWidgetItem *makeFolderItem(const QString &path, const QString &label) const;
+    void raiseDirChanged(const QTreeWidgetItem *item);
     void loadChildren(QTreeWidgetItem *item);
+    void startReading(QTreeWidgetItem *item);
     void showChildren(QTreeWidgetItem *item, const QStringList &names);
+    void keepChild(QTreeWidgetItem *child) const;
 
     QString m_path;
     QPersistentModelIndex m_pressedName;
+    QPersistentModelIndex m_shown;
     QIcon m_folderIcon;
     QIcon m_driveIcon;
 };

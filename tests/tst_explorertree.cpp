@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -33,6 +34,19 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// Waits until the readings of all these folders have been shown.
+bool waitForLoaded(const QSignalSpy &loaded, const QStringList &paths)
+{
+    return QTest::qWaitFor(
+        [&] {
+            return std::all_of(paths.begin(), paths.end(), [&](const QString &path) {
+                return std::any_of(loaded.begin(), loaded.end(),
+                                   [&](const QList<QVariant> &args) { return args[0] == path; });
+            });
+        },
+        5000);
+}
+
 } // namespace
 
 class TestExplorerTree : public QObject
@@ -45,15 +59,22 @@ private slots:
 
     void topLevelHoldsHomeRootAndVolumes();
     void childrenAreVisibleFoldersSortedByName();
-    void childrenAreReadOnce();
+    void expandingAgainMergesWhatChanged();
+    void goneSelectedEntryLeavesNothingSelected();
+    void expandedAgainWhileReading();
     void symbolicLinkLoopExpandsOneLevelAtATime();
     void unreadableFolderShowsNoChildren();
+    void entryGoneWhileReading_data();
     void entryGoneWhileReading();
     void clickOnNameRaisesWithThePath();
     void clickPlaces_data();
     void clickPlaces();
+    void enterOnTheCurrentEntry_data();
+    void enterOnTheCurrentEntry();
     void keyboardMovesRaiseNothing();
     void placeholderClickKeepsThePath();
+    void selectPath_data();
+    void selectPath();
 
 private:
     bool expand(QTreeWidgetItem *item);
@@ -145,16 +166,75 @@ void TestExplorerTree::childrenAreVisibleFoldersSortedByName()
     QCOMPARE(alpha->childCount(), 0);
 }
 
-void TestExplorerTree::childrenAreReadOnce()
+// Entries that remain are the same items: what is open inside them, the current entry and the
+// selection stay as they were. A subfolder shown open inside is read again with it.
+void TestExplorerTree::expandingAgainMergesWhatChanged()
 {
     QVERIFY(expand(m_top));
+    QTreeWidgetItem *locked = childNamed(m_top, "locked");
+    QVERIFY(expand(locked));
+    QTreeWidgetItem *alpha = childNamed(m_top, "alpha");
+    QVERIFY(expand(alpha));
+    QCOMPARE(alpha->childCount(), 0); // no expand arrow any more
+    QTreeWidgetItem *beta = childNamed(m_top, "Beta");
+    m_tree->setCurrentItem(beta);
     m_top->setExpanded(false);
-    QVERIFY(QDir(m_dir->path()).mkdir("added later"));
 
+    QDir dir(m_dir->path());
+    for (const char *name :
+         {"added later", "0 first", "zz last", "alpha/made inside", "locked/new inside"})
+        QVERIFY(dir.mkdir(name));
+    QVERIFY(dir.rmdir("folder 2"));
+    const QStringList before = childNames(m_top);
     QSignalSpy loaded(m_tree.get(), &ExplorerTree::folderLoaded);
     m_top->setExpanded(true);
-    QVERIFY(!loaded.wait(200));
-    QVERIFY(!childNames(m_top).contains("added later"));
+    QCOMPARE(childNames(m_top), before); // read in the background: nothing changed yet
+    QCOMPARE(childNames(locked), QStringList{"inside"});
+    QVERIFY(waitForLoaded(loaded, {native(m_dir->path()), native(fixture("locked"))}));
+
+    QCOMPARE(childNames(m_top), (QStringList{"0 first", "added later", "alpha", "Beta", "folder 10",
+                                             "locked", "loop", "zz last"}));
+    QCOMPARE(ExplorerTree::pathOf(childNamed(m_top, "added later")),
+             native(fixture("added later")));
+    QCOMPARE(childNamed(m_top, "locked"), locked);
+    QVERIFY(locked->isExpanded());
+    QCOMPARE(childNames(locked), (QStringList{"inside", "new inside"}));
+    QCOMPARE(m_tree->currentItem(), beta);
+    QCOMPARE(m_tree->selectedItems(), QList<QTreeWidgetItem *>{beta});
+
+    // The folder that had no subfolders can be expanded again and shows its new one.
+    QCOMPARE(childNamed(m_top, "alpha"), alpha);
+    QVERIFY(expand(alpha));
+    QCOMPARE(childNames(alpha), QStringList{"made inside"});
+}
+
+// The view would otherwise select the entry after it, which stands for another folder.
+void TestExplorerTree::goneSelectedEntryLeavesNothingSelected()
+{
+    QVERIFY(expand(m_top));
+    m_tree->setCurrentItem(childNamed(m_top, "folder 2"));
+    QVERIFY(QDir(m_dir->path()).rmdir("folder 2"));
+    m_top->setExpanded(false);
+    QVERIFY(expand(m_top));
+    QVERIFY(!childNamed(m_top, "folder 2"));
+    QVERIFY(m_tree->selectedItems().isEmpty());
+}
+
+// Expanded again before the first reading was shown: one more reading follows it, so the
+// folder made in between appears, and each name is shown once.
+void TestExplorerTree::expandedAgainWhileReading()
+{
+    QSignalSpy loaded(m_tree.get(), &ExplorerTree::folderLoaded);
+    m_top->setExpanded(true);
+    m_top->setExpanded(false);
+    QVERIFY(QDir(m_dir->path()).mkdir("added later"));
+    m_top->setExpanded(true);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, 5000);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(loaded.count(), 2);
+    QCOMPARE(childNames(m_top), (QStringList{"added later", "alpha", "Beta", "folder 2",
+                                             "folder 10", "locked", "loop"}));
 }
 
 void TestExplorerTree::symbolicLinkLoopExpandsOneLevelAtATime()
@@ -187,20 +267,35 @@ void TestExplorerTree::unreadableFolderShowsNoChildren()
     QCOMPARE(item->childCount(), 0);
 }
 
+void TestExplorerTree::entryGoneWhileReading_data()
+{
+    QTest::addColumn<QString>("gone");
+    QTest::newRow("first reading, tree cleared") << "cleared";
+    QTest::newRow("reading again, entry deleted") << "deleted";
+    QTest::newRow("reading again, tree destroyed") << "destroyed";
+}
+
 // The reading outlives its entry, or the whole tree: its names go nowhere.
 void TestExplorerTree::entryGoneWhileReading()
 {
+    QFETCH(QString, gone);
+    if (gone != "cleared") {
+        QVERIFY(expand(m_top));
+        m_top->setExpanded(false);
+    }
     QSignalSpy loaded(m_tree.get(), &ExplorerTree::folderLoaded);
     m_top->setExpanded(true);
-    m_tree->clear();
-    QVERIFY(!loaded.wait(300));
-    QCOMPARE(m_tree->topLevelItemCount(), 0);
-
-    m_top = m_tree->addTopLevelFolder(native(m_dir->path()), "Fixture");
-    m_top->setExpanded(true);
-    m_tree.reset();
+    if (gone == "cleared")
+        m_tree->clear();
+    else if (gone == "deleted")
+        delete m_top;
+    else
+        m_tree.reset();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
+    QVERIFY(loaded.isEmpty());
+    if (m_tree)
+        QCOMPARE(m_tree->topLevelItemCount(), 0);
 }
 
 void TestExplorerTree::clickOnNameRaisesWithThePath()
@@ -283,6 +378,48 @@ void TestExplorerTree::clickPlaces()
     }
 }
 
+void TestExplorerTree::enterOnTheCurrentEntry_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("raises");
+
+    QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << "Beta" << true;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier)
+                                  << "Beta" << true;
+    QTest::newRow("Shift+Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                  << "Beta" << false;
+    QTest::newRow("placeholder: raised, Path kept")
+        << int(Qt::Key_Return) << Qt::KeyboardModifiers() << "placeholder" << true;
+}
+
+// Enter does what a click on the current entry's name does.
+void TestExplorerTree::enterOnTheCurrentEntry()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, entry);
+    QFETCH(bool, raises);
+
+    QVERIFY(expand(m_top));
+    QTreeWidgetItem *item = childNamed(m_top, "Beta");
+    QSignalSpy loaded(m_tree.get(), &ExplorerTree::folderLoaded);
+    if (entry == "placeholder") {
+        item->setExpanded(true); // its reading is shown only once events run
+        item = item->child(0);
+    }
+    m_tree->setFocus();
+    m_tree->setCurrentItem(item);
+    QSignalSpy changed(m_tree.get(), &ExplorerTree::OnDirChanged);
+    QTest::keyClick(m_tree.get(), Qt::Key(key), modifiers);
+    QCOMPARE(changed.count(), raises ? 1 : 0);
+    QCOMPARE(m_tree->Path(), raises ? ExplorerTree::pathOf(item) : QString());
+    QCOMPARE(m_tree->currentItem(), item);
+    if (entry == "placeholder")
+        QVERIFY(loaded.wait(5000));
+}
+
 void TestExplorerTree::keyboardMovesRaiseNothing()
 {
     QSignalSpy changed(m_tree.get(), &ExplorerTree::OnDirChanged);
@@ -292,7 +429,7 @@ void TestExplorerTree::keyboardMovesRaiseNothing()
     QTest::keyClick(m_tree.get(), Qt::Key_Right); // expands
     QTRY_COMPARE(loaded.count(), 1);
     for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_End, Qt::Key_Up, Qt::Key_Home,
-                        Qt::Key_PageDown, Qt::Key_Space, Qt::Key_Return, Qt::Key_Left})
+                        Qt::Key_PageDown, Qt::Key_Space, Qt::Key_Left})
         QTest::keyClick(m_tree.get(), key);
     QTest::keyClicks(m_tree.get(), "fo");
 
@@ -319,6 +456,55 @@ void TestExplorerTree::placeholderClickKeepsThePath()
     QCOMPARE(changed.count(), 2);
     QCOMPARE(m_tree->Path(), native(fixture("Beta")));
     QVERIFY(loaded.wait(5000));
+}
+
+void TestExplorerTree::selectPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("selected"); // the entry's name, empty for none
+
+    QTest::newRow("entry in view") << "Beta"
+                                   << "Beta";
+    QTest::newRow("spelled with a trailing separator") << "Beta/"
+                                                       << "Beta";
+    QTest::newRow("inside a collapsed branch, opened") << "locked/inside"
+                                                       << "inside";
+    QTest::newRow("folder listed twice: the entry highlighted last") << "twice"
+                                                                     << "Beta again";
+    QTest::newRow("not in the tree: nothing selected") << "nowhere"
+                                                       << "";
+}
+
+// As after a click on "alpha" whose folder could not be shown.
+void TestExplorerTree::selectPath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, selected);
+
+    QVERIFY(expand(m_top));
+    QTreeWidgetItem *locked = childNamed(m_top, "locked");
+    QVERIFY(expand(locked));
+    locked->setExpanded(false);
+    QTreeWidgetItem *alpha = childNamed(m_top, "alpha");
+    if (path == "twice") {
+        path = "Beta";
+        QTreeWidgetItem *again = m_tree->addTopLevelFolder(native(fixture("Beta")), "Beta again");
+        m_tree->setCurrentItem(again);
+        m_tree->selectPath(native(fixture("Beta"))); // as when that entry's folder was shown
+    }
+    m_tree->setCurrentItem(alpha);
+
+    m_tree->selectPath(native(fixture(path)));
+    const QList<QTreeWidgetItem *> chosen = m_tree->selectedItems();
+    if (selected.isEmpty()) {
+        QVERIFY(chosen.isEmpty());
+        QCOMPARE(m_tree->currentItem(), alpha);
+        return;
+    }
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.first()->text(0), selected);
+    QCOMPARE(m_tree->currentItem(), chosen.first());
+    QVERIFY(locked->isExpanded() == (selected == "inside"));
 }
 
 QTEST_MAIN(TestExplorerTree)

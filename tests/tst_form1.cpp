@@ -22,6 +22,12 @@
 #include "testfiles.h"
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 QStringList rows(const ListBox *list)
@@ -49,6 +55,8 @@ private slots:
     void extensionBox_data();
     void extensionBox();
     void clickOnAFolderNameShowsItsFiles();
+    void enterOnAFolderShowsItsFiles();
+    void folderThatCannotBeShownKeepsTheFileList_data();
     void folderThatCannotBeShownKeepsTheFileList();
     void doubleClicksAddAndRemove();
     void selectAllAndDeleteAll();
@@ -273,20 +281,99 @@ void TestForm1::clickOnAFolderNameShowsItsFiles()
     QCOMPARE(rows(file1()), QStringList({"a.mp3", "b.mp3", "C.MP3", "notes.txt", "README"}));
 }
 
-void TestForm1::folderThatCannotBeShownKeepsTheFileList()
+void TestForm1::enterOnAFolderShowsItsFiles()
 {
     auto *tree = m_form->findChild<ExplorerTree *>("ET");
-    const QString gone = m_dir->filePath("gone");
-    QVERIFY(QDir().mkpath(gone));
-    QTreeWidgetItem *item = tree->addTopLevelFolder(gone, "gone");
+    QTreeWidgetItem *item = tree->addTopLevelFolder(m_dir->filePath("music"), "music");
+    QVERIFY(file1()->setPath(QDir::toNativeSeparators(m_dir->filePath("music/sub"))));
+    QCOMPARE(QApplication::focusWidget(), tree);
+    tree->setCurrentItem(tree->topLevelItem(tree->topLevelItemCount() - 2));
+
+    QTest::keyClick(tree, Qt::Key_Down); // moving shows nothing
+    QCOMPARE(tree->currentItem(), item);
+    QCOMPARE(file1()->ListCount(), 0);
+    QTest::keyClick(tree, Qt::Key_Return);
+    QCOMPARE(file1()->Path(), QDir::toNativeSeparators(m_dir->filePath("music")));
+    QCOMPARE(rows(file1()), QStringList({"a.mp3", "b.mp3", "C.MP3", "notes.txt", "README"}));
+}
+
+void TestForm1::folderThatCannotBeShownKeepsTheFileList_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("shownInTree");
+    QTest::newRow("deleted") << "deleted" << true;
+    QTest::newRow("no read permission") << "unreadable" << true;
+    QTest::newRow("deleted, the folder shown not in the tree") << "deleted" << false;
+}
+
+// The file list keeps its folder, and the tree's highlight goes back to that folder's entry.
+void TestForm1::folderThatCannotBeShownKeepsTheFileList()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, shownInTree);
+#ifndef Q_OS_UNIX
+    if (fault == "unreadable")
+        QSKIP("needs POSIX permissions");
+#endif
+    auto *tree = m_form->findChild<ExplorerTree *>("ET");
+    const QString music = QDir::toNativeSeparators(m_dir->filePath("music"));
+    QTreeWidgetItem *shown = shownInTree ? tree->addTopLevelFolder(music, "music") : nullptr;
+    const QString bad = m_dir->filePath("bad");
+    QVERIFY(QDir().mkpath(bad));
+    QTreeWidgetItem *item = tree->addTopLevelFolder(bad, "bad");
     tree->scrollToItem(item);
-    QVERIFY(QDir(gone).removeRecursively());
+    if (shown) {
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->nameRect(shown).center());
+        QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem *>{shown});
+    }
+    if (fault == "deleted")
+        QVERIFY(QDir(bad).removeRecursively());
+    else
+        QVERIFY(QFile::setPermissions(bad, QFileDevice::Permissions()));
     m_form->builder().addChosenFile("/x", "kept.mp3");
 
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->nameRect(item).center());
-    QCOMPARE(file1()->Path(), QDir::toNativeSeparators(m_dir->filePath("music")));
-    QCOMPARE(file1()->ListCount(), 5);
-    QCOMPARE(m_form->builder().lines(), QStringList({"/x/kept.mp3"}));
+    const auto clickAndCompare = [&]() -> QString {
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->nameRect(item).center());
+        if (tree->Path() != QDir::toNativeSeparators(bad))
+            return "the click did not reach the folder";
+        if (file1()->Path() != music || file1()->ListCount() != 5)
+            return "the file list changed";
+        if (m_form->builder().lines() != QStringList({"/x/kept.mp3"}))
+            return "the chosen files changed";
+        const auto highlighted =
+            shown ? QList<QTreeWidgetItem *>{shown} : QList<QTreeWidgetItem *>{};
+        if (tree->selectedItems() != highlighted || (shown && tree->currentItem() != shown))
+            return "the tree highlights another folder than the file list shows";
+        return {};
+    };
+    QString mismatch;
+#ifdef Q_OS_UNIX
+    if (fault == "unreadable" && geteuid() == 0) {
+        // Permissions do not bind root: the click is made as the unprivileged user, in a child
+        // process, with the fixture opened to it.
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                         QFile::ExeOwner | QFile::ReadOther |
+                                                         QFile::ExeOther));
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(30); // a child that hangs is ended, and the test fails
+            const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
+            const QString result = dropped ? clickAndCompare() : "no unprivileged user";
+            if (!result.isEmpty())
+                std::fprintf(stderr, "%s\n", qPrintable(result));
+            _exit(result.isEmpty() ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            mismatch = "as the unprivileged user: see the line above";
+    } else
+#endif
+    {
+        mismatch = clickAndCompare();
+    }
+    QFile::setPermissions(bad, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
 void TestForm1::doubleClicksAddAndRemove()
