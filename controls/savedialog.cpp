@@ -30,7 +30,8 @@ bool SaveDialog::ShowSave()
         dialog.setFileMode(QFileDialog::AnyFile);
         // Qt's own dialog looks and behaves the same on every desktop and speaks Arabic.
         dialog.setOption(QFileDialog::DontUseNativeDialog);
-        // The caller appends the extension, so it asks itself before replacing a file.
+        // The caller decides the file from the name returned, so it asks itself before
+        // replacing one.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setNameFilter(QStringLiteral("قوائم التشغيل (*.%1)").arg(m_extension));
         dialog.setDefaultSuffix(m_extension);
@@ -40,10 +41,6 @@ bool SaveDialog::ShowSave()
     if (!chosen || chosen->isEmpty())
         return false;
 
-    QString name = QDir::toNativeSeparators(*chosen);
-    const QString suffix = QLatin1Char('.') + m_extension;
-    if (!m_extension.isEmpty() && name.endsWith(suffix, Qt::CaseInsensitive))
-        name.chop(suffix.size());
-    m_fileName = name;
+    m_fileName = QDir::toNativeSeparators(*chosen);
     return true;
 }

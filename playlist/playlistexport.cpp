@@ -59,6 +59,8 @@ Outcome writeFailed(const QString &target, const QString &systemText)
 
 QString targetName(const QString &chosenName)
 {
+    if (chosenName.endsWith(suffix, Qt::CaseInsensitive))
+        return chosenName;
     return chosenName + suffix;
 }
 

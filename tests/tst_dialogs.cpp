@@ -114,8 +114,9 @@ void TestDialogs::saveDialogSpeaksArabicAndTakesArabicFolderNames()
 
     QVERIFY(rightToLeft);
     QVERIFY2(!saveText.isEmpty() && saveText != QLatin1String("&Save"), qPrintable(saveText));
+    // The dialog adds the playlist suffix to a name typed without one.
     QCOMPARE(dialog.FileName(),
-             QDir::toNativeSeparators(root.path() + u'/' + folder + QStringLiteral("/قائمتي")));
+             QDir::toNativeSeparators(root.path() + u'/' + folder + QStringLiteral("/قائمتي.m3u")));
 }
 
 QTEST_MAIN(TestDialogs)

@@ -22,7 +22,8 @@ private slots:
 
     void bytes_data();
     void bytes();
-    void targetNameAppendsTheSuffix();
+    void targetName_data();
+    void targetName();
     void unencodableLinesWriteNothing();
     void unknownEncodingWritesNothing();
     void replacesALongerFileEntirely();
@@ -82,11 +83,30 @@ void TestPlaylistExport::bytes()
     QCOMPARE(written.count("\r\n"), std::max<qsizetype>(0, lines.size() - 1));
 }
 
-void TestPlaylistExport::targetNameAppendsTheSuffix()
+void TestPlaylistExport::targetName_data()
 {
-    QCOMPARE(PlaylistExport::targetName("C:\\Music\\list"), QString("C:\\Music\\list.m3u"));
-    // The builder appends in every case; the save dialog hands it names without the suffix.
-    QCOMPARE(PlaylistExport::targetName("C:\\Music\\list.m3u"), QString("C:\\Music\\list.m3u.m3u"));
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("no suffix") << "C:\\Music\\list"
+                               << "C:\\Music\\list.m3u";
+    QTest::newRow("another extension") << "/m/list.mp3"
+                                       << "/m/list.mp3.m3u";
+    // A name with the suffix is that very file, in its own letter case.
+    QTest::newRow("suffix") << "C:\\Music\\list.m3u"
+                            << "C:\\Music\\list.m3u";
+    QTest::newRow("upper-case suffix") << "/m/Party.M3U"
+                                       << "/m/Party.M3U";
+    QTest::newRow("mixed-case suffix") << "/m/z.m3U"
+                                       << "/m/z.m3U";
+    QTest::newRow("suffix inside the name") << "/m/a.m3u.old"
+                                            << "/m/a.m3u.old.m3u";
+}
+
+void TestPlaylistExport::targetName()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, target);
+    QCOMPARE(PlaylistExport::targetName(chosen), target);
 }
 
 void TestPlaylistExport::unencodableLinesWriteNothing()
