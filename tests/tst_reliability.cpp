@@ -172,8 +172,8 @@ void TestReliability::oddNamesOnDisk_data()
                            << "😀 song.mp3";
     QTest::newRow("leading blank") << " intro.mp3"
                                    << "./ intro.mp3";
-    QTest::newRow("trailing blank") << "outro.mp3 "
-                                    << "outro.mp3 ";
+    QTest::newRow("colon") << "Intro:Part1.mp3"
+                           << "./Intro:Part1.mp3";
     QTest::newRow("pattern signs") << "a;b*c?.mp3"
                                    << "a;b*c?.mp3";
     QTest::newRow("comment sign") << "#1.mp3"
