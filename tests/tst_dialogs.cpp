@@ -7,8 +7,10 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -46,6 +48,8 @@ class TestDialogs : public QObject
 private slots:
     void initTestCase();
     void questionSpeaksArabicFromRightToLeft();
+    void messageBoxShowsNamesWhole_data();
+    void messageBoxShowsNamesWhole();
     void saveDialogSpeaksArabicAndTakesArabicFolderNames();
 };
 
@@ -80,6 +84,55 @@ void TestDialogs::questionSpeaksArabicFromRightToLeft()
     QCOMPARE(yes, translated("&Yes"));
     QCOMPARE(no, translated("&No"));
     QCOMPARE(defaultButton, noButton);
+}
+
+void TestDialogs::messageBoxShowsNamesWhole_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shownName");
+    const QString longPath = "/home/listener/Music/" + QString(300, u'x') + ".m3u";
+    const QString longArabic = QString(200, QChar(0x0645)) + ".mp3";
+    QTest::newRow("long name without a break") << longPath << longPath;
+    QTest::newRow("long arabic name") << longArabic << longArabic;
+    const QString marked = QStringLiteral("مَ").repeated(100) + QStringLiteral("😀").repeated(20);
+    QTest::newRow("long name with vowel marks and emoji") << marked << marked;
+    QTest::newRow("name with a line break") << "bad\nname.mp3"
+                                            << "bad↵name.mp3";
+    QTest::newRow("name with a carriage return and line feed") << "bad\r\nname.mp3"
+                                                               << "bad↵name.mp3";
+    QTest::newRow("short name") << "a.mp3"
+                                << "a.mp3";
+}
+
+void TestDialogs::messageBoxShowsNamesWhole()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shownName);
+    // The message's own line break stays; the name's do not break the message.
+    const QString message = QStringLiteral("لم يُضف الملف «\u2066%1\u2069»:\nاسمه لا يصلح.");
+    const auto box = MessageBox::create(nullptr, QStringLiteral("Korvela"), message.arg(name),
+                                        QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(label);
+
+    // Nothing is cut off: the widest piece that cannot wrap fits in the label, and the box fits
+    // on the screen.
+    QVERIFY2(
+        label->minimumSizeHint().width() <= label->width(),
+        qPrintable(QString("%1 > %2").arg(label->minimumSizeHint().width()).arg(label->width())));
+    QVERIFY(box->screen()->availableGeometry().contains(box->frameGeometry()));
+    // It may wrap between any two characters, never inside one (a letter and its vowel mark, an
+    // emoji's two halves).
+    QString shown = label->text();
+    for (qsizetype i = 1; i < shown.size(); ++i) {
+        if (shown[i - 1] == QChar(0x200B))
+            QVERIFY(!shown[i].isMark() && !shown[i].isLowSurrogate());
+    }
+    // The name's line breaks show as marks; the text is otherwise the same.
+    shown.remove(QChar(0x200B));
+    QCOMPARE(shown, message.arg(shownName));
 }
 
 void TestDialogs::saveDialogSpeaksArabicAndTakesArabicFolderNames()
