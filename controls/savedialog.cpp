@@ -2,8 +2,30 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 std::optional<std::optional<QString>> SaveDialog::s_nextFileName;
+
+namespace {
+
+// The folder when it exists, else the nearest folder above it that does (the home folder when
+// none does): given a folder that is gone, the dialog would open its parent with the gone
+// folder's name filled in as the file name.
+QString existingFolder(const QString &dir)
+{
+    if (dir.isEmpty())
+        return dir;
+    QString path = QFileInfo(dir).absoluteFilePath();
+    while (!QFileInfo(path).isDir()) {
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent == path)
+            return QDir::homePath();
+        path = parent;
+    }
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
 
 SaveDialog::SaveDialog(QWidget *parent) : QObject(parent) {}
 
@@ -24,7 +46,8 @@ bool SaveDialog::ShowSave()
         chosen = *s_nextFileName;
         s_nextFileName.reset();
     } else {
-        QFileDialog dialog(parentWidget(), QStringLiteral("حفظ قائمة التشغيل"), m_initialDir);
+        QFileDialog dialog(parentWidget(), QStringLiteral("حفظ قائمة التشغيل"),
+                           existingFolder(m_initialDir));
         dialog.setLayoutDirection(Qt::RightToLeft);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);

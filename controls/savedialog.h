@@ -19,7 +19,8 @@ public:
     QString extension() const { return m_extension; }
     void setExtension(const QString &extension) { m_extension = extension; }
 
-    // The folder the dialog opens in.
+    // The folder the dialog opens in, with an empty name; when that folder is gone, the nearest
+    // folder above it that exists.
     void setInitialDir(const QString &dir) { m_initialDir = dir; }
 
     // Shows the dialog and waits until it is closed. Returns false when it was cancelled.

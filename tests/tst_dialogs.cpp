@@ -51,6 +51,8 @@ private slots:
     void messageBoxShowsNamesWhole_data();
     void messageBoxShowsNamesWhole();
     void saveDialogSpeaksArabicAndTakesArabicFolderNames();
+    void saveDialogOpensOnAFolderThatExists_data();
+    void saveDialogOpensOnAFolderThatExists();
 };
 
 void TestDialogs::initTestCase()
@@ -170,6 +172,51 @@ void TestDialogs::saveDialogSpeaksArabicAndTakesArabicFolderNames()
     // The dialog adds the playlist suffix to a name typed without one.
     QCOMPARE(dialog.FileName(),
              QDir::toNativeSeparators(root.path() + u'/' + folder + QStringLiteral("/قائمتي.m3u")));
+}
+
+void TestDialogs::saveDialogOpensOnAFolderThatExists_data()
+{
+    // Folders under a fresh folder: the dialog is given `initial` after `removed` is deleted.
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("folder that exists") << "music"
+                                        << ""
+                                        << "music";
+    QTest::newRow("folder removed") << "vanish"
+                                    << "vanish"
+                                    << "";
+    QTest::newRow("folder removed with its parent") << "music/gone/vanish"
+                                                    << "music/gone"
+                                                    << "music";
+}
+
+void TestDialogs::saveDialogOpensOnAFolderThatExists()
+{
+    QFETCH(QString, initial);
+    QFETCH(QString, removed);
+    QFETCH(QString, opened);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkpath(initial));
+    if (!removed.isEmpty())
+        QVERIFY(QDir(root.filePath(removed)).removeRecursively());
+
+    QWidget owner;
+    SaveDialog dialog(&owner);
+    dialog.setExtension(QStringLiteral("m3u"));
+    dialog.setInitialDir(QDir::toNativeSeparators(root.filePath(initial)));
+    QString shownFolder;
+    QString shownName = QStringLiteral("<not shown>");
+    whenShown<QFileDialog>([&](QFileDialog *fileDialog) {
+        shownFolder = fileDialog->directory().absolutePath();
+        if (auto *name = fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            shownName = name->text();
+        fileDialog->reject();
+    });
+    QVERIFY(!dialog.ShowSave());
+    QCOMPARE(shownFolder, QDir::cleanPath(root.filePath(opened)));
+    QCOMPARE(shownName, QString());
 }
 
 QTEST_MAIN(TestDialogs)
