@@ -61,7 +61,7 @@ QString failureReason(const QString &target, bool inPlace, const SystemError &er
     const int number = error.number;
     if (info.isDir() || isOneOf(number, {EISDIR}))
         return QStringLiteral("هذا الاسم اسم مجلد، لا اسم ملف.");
-    if (!folderInfo.isDir() || isOneOf(number, {ENOENT, ENOTDIR}))
+    if (!folderInfo.isDir())
         return QStringLiteral("المجلد «%1» غير موجود.").arg(folder);
     if (QFile::encodeName(info.fileName()).size() > maxNameBytes || isOneOf(number, {ENAMETOOLONG}))
         return QStringLiteral("اسم الملف أطول مما يقبله نظام الملفات.");
@@ -81,9 +81,12 @@ QString failureReason(const QString &target, bool inPlace, const SystemError &er
     if (error.kind == QFileDevice::ResourceError || isOneOf(number, {ENOSPC, EFBIG, noQuota}))
         return QStringLiteral("لا تتسع المساحة الباقية على القرص لقائمة التشغيل، وقد يكون "
                               "ممتلئاً.");
-    QString reason = QStringLiteral("تعذرت الكتابة على القرص، وقد يكون ممتلئاً.");
+    QString reason = error.kind == QFileDevice::OpenError
+                         ? QStringLiteral("تعذر إنشاء الملف في هذا المجلد.")
+                         : QStringLiteral("تعذرت الكتابة على القرص، وقد يكون ممتلئاً.");
+    // The system's own words, set apart in the direction of their own first letter.
     if (!error.text.isEmpty())
-        reason += QStringLiteral("\n(%1)").arg(BidiText::isolate(error.text));
+        reason += QStringLiteral("\n(%1%2%3)").arg(QChar(0x2068), error.text, QChar(0x2069));
     return reason;
 }
 
