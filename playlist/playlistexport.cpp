@@ -32,7 +32,7 @@ QStringEncoder encoderFor(const QByteArray &encoding)
 }
 
 // What the system said when writing failed: the error number of the call that failed (0 where
-// the platform gives none), Qt's kind of error and its English text.
+// the platform gives none), Qt's kind of error and its own text (English, or Qt's translation).
 struct SystemError
 {
     int number = 0;
@@ -52,7 +52,7 @@ bool isOneOf(int number, std::initializer_list<int> numbers)
 }
 
 // Why writing `target` failed, in words the user can act on, found by looking at the target and
-// at the error number. Qt's English text is shown, set apart, only where no reason here fits.
+// at the error number. Qt's own text is shown, set apart, only where no reason here fits.
 QString failureReason(const QString &target, bool inPlace, const SystemError &error)
 {
     const QFileInfo info(target);
