@@ -2,8 +2,30 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 std::optional<std::optional<QString>> SaveDialog::s_nextFileName;
+
+namespace {
+
+// The folder when it exists, else the nearest folder above it that does (the home folder when
+// none does): given a folder that is gone, the dialog would open its parent with the gone
+// folder's name filled in as the file name.
+QString existingFolder(const QString &dir)
+{
+    if (dir.isEmpty())
+        return dir;
+    QString path = QFileInfo(dir).absoluteFilePath();
+    while (!QFileInfo(path).isDir()) {
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent == path)
+            return QDir::homePath();
+        path = parent;
+    }
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
 
 SaveDialog::SaveDialog(QWidget *parent) : QObject(parent) {}
 
@@ -24,13 +46,15 @@ bool SaveDialog::ShowSave()
         chosen = *s_nextFileName;
         s_nextFileName.reset();
     } else {
-        QFileDialog dialog(parentWidget(), QStringLiteral("حفظ قائمة التشغيل"), m_initialDir);
+        QFileDialog dialog(parentWidget(), QStringLiteral("حفظ قائمة التشغيل"),
+                           existingFolder(m_initialDir));
         dialog.setLayoutDirection(Qt::RightToLeft);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         // Qt's own dialog looks and behaves the same on every desktop and speaks Arabic.
         dialog.setOption(QFileDialog::DontUseNativeDialog);
-        // The caller appends the extension, so it asks itself before replacing a file.
+        // The caller decides the file from the name returned, so it asks itself before
+        // replacing one.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setNameFilter(QStringLiteral("قوائم التشغيل (*.%1)").arg(m_extension));
         dialog.setDefaultSuffix(m_extension);
@@ -40,10 +64,6 @@ bool SaveDialog::ShowSave()
     if (!chosen || chosen->isEmpty())
         return false;
 
-    QString name = QDir::toNativeSeparators(*chosen);
-    const QString suffix = QLatin1Char('.') + m_extension;
-    if (!m_extension.isEmpty() && name.endsWith(suffix, Qt::CaseInsensitive))
-        name.chop(suffix.size());
-    m_fileName = name;
+    m_fileName = QDir::toNativeSeparators(*chosen);
     return true;
 }

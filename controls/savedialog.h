@@ -19,14 +19,15 @@ public:
     QString extension() const { return m_extension; }
     void setExtension(const QString &extension) { m_extension = extension; }
 
-    // The folder the dialog opens in.
+    // The folder the dialog opens in, with an empty name; when that folder is gone, the nearest
+    // folder above it that exists.
     void setInitialDir(const QString &dir) { m_initialDir = dir; }
 
     // Shows the dialog and waits until it is closed. Returns false when it was cancelled.
     bool ShowSave();
 
-    // The name chosen at the last ShowSave, without the type's extension: the caller appends
-    // it, so a name picked or typed with the extension names that very file.
+    // The name chosen at the last ShowSave, exactly as chosen (in native form): an existing
+    // "Party.M3U" picked in the list comes back as "Party.M3U".
     QString FileName() const { return m_fileName; }
 
     // For tests: the next ShowSave shows nothing and returns this name (a null text: cancel).

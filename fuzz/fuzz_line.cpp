@@ -14,11 +14,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString bare = PlaylistLine::form(false, folder, name, separator);
         if (!full.startsWith(folder) || !full.endsWith(name) || !bare.endsWith(name))
             std::abort();
-        // Players would skip or trim these: a names-only line never begins with them.
+        // Players would skip or trim these: a names-only line never begins with them, and never
+        // holds a ":" before its first separator (it would read as an address).
         if (!bare.isEmpty() && (bare.front() == u'#' || bare.front().isSpace()))
             std::abort();
+        for (const QChar c : bare) {
+            if (c == separator || c == u'/')
+                break;
+            if (c == u':')
+                std::abort();
+        }
         if (PlaylistLine::canBeLine(name) && !folder.contains(u'\n') && !folder.contains(u'\r') &&
             (full.contains(u'\n') || bare.contains(u'\r')))
+            std::abort();
+        // A line that players would trim at its end is never offered.
+        if (PlaylistLine::canBeLine(name) && !bare.isEmpty() && bare.back().isSpace())
             std::abort();
     }
     for (const char *encoding : {"UTF-8", "windows-1256"}) {

@@ -10,8 +10,16 @@ namespace {
 // Why a file cannot be an entry of a playlist, or an empty text when it can.
 QString refusalReason(const QString &folder, const QString &name)
 {
-    if (!PlaylistLine::canBeLine(name))
+    switch (PlaylistLine::fault(name)) {
+    case PlaylistLine::Fault::LineBreak:
         return QStringLiteral("اسمه يحتوي على فاصل أسطر، فلا يصلح أن يكون سطراً في قائمة التشغيل.");
+    case PlaylistLine::Fault::TrailingBlank:
+        return QStringLiteral("اسمه ينتهي بفراغ، ومشغلات الصوت تحذف الفراغ من آخر السطر، ولا "
+                              "تتيح قائمة التشغيل M3U البسيطة طريقة لحفظه، فيدلّ السطر على "
+                              "ملف آخر.");
+    case PlaylistLine::Fault::None:
+        break;
+    }
     // A name whose bytes are not text in the system's encoding reaches us with stand-in
     // characters: written out, it would name a file that does not exist.
     if (name.contains(QChar::ReplacementCharacter) &&

@@ -6,7 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QStringEncoder>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace PlaylistExport {
 
@@ -14,6 +18,11 @@ namespace {
 
 constexpr qsizetype maxNameBytes = 255;    // longest file name the common file systems take
 constexpr QStringView lineBreak = u"\r\n"; // between lines, none after the last
+#ifdef EDQUOT
+constexpr int noQuota = EDQUOT; // the user's share of the disk is used up
+#else
+constexpr int noQuota = 0;
+#endif
 
 QStringEncoder encoderFor(const QByteArray &encoding)
 {
@@ -22,43 +31,85 @@ QStringEncoder encoderFor(const QByteArray &encoding)
     return QStringEncoder(encoding.constData(), QStringConverter::Flag::Stateless);
 }
 
-// Why writing `target` failed, in words the user can act on, found by looking at the target.
-QString failureReason(const QString &target, const QString &systemText)
+// What the system said when writing failed: the error number of the call that failed (0 where
+// the platform gives none), Qt's kind of error and its own text (English, or Qt's translation).
+struct SystemError
+{
+    int number = 0;
+    QFileDevice::FileError kind = QFileDevice::NoError;
+    QString text;
+};
+
+SystemError systemError(const QSaveFile &file, int number)
+{
+    return {number, file.error(),
+            file.error() == QFileDevice::NoError ? QString() : file.errorString()};
+}
+
+bool isOneOf(int number, std::initializer_list<int> numbers)
+{
+    return number != 0 && std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+}
+
+// Why writing `target` failed, in words the user can act on, found by looking at the target and
+// at the error number. Qt's own text is shown, set apart, only where no reason here fits.
+QString failureReason(const QString &target, bool inPlace, const SystemError &error)
 {
     const QFileInfo info(target);
-    const QString folder = QDir::toNativeSeparators(info.absolutePath());
-    QString reason;
-    if (info.isDir())
-        reason = QStringLiteral("هذا الاسم اسم مجلد، لا اسم ملف.");
-    else if (!QFileInfo(info.absolutePath()).isDir())
-        reason = QStringLiteral("المجلد «%1» غير موجود.").arg(BidiText::isolate(folder));
-    else if (QFile::encodeName(info.fileName()).size() > maxNameBytes)
-        reason = QStringLiteral("اسم الملف أطول مما يقبله نظام الملفات.");
-    else if (!QFileInfo(info.absolutePath()).isWritable())
-        reason =
-            QStringLiteral("لا يوجد إذن بالكتابة في المجلد «%1».").arg(BidiText::isolate(folder));
-    else if (info.exists() && !info.isWritable())
-        reason = QStringLiteral("الملف الموجود بهذا الاسم محمي من الكتابة.");
-    else
-        reason = QStringLiteral("تعذرت الكتابة على القرص، وقد يكون ممتلئاً.");
-    if (!systemText.isEmpty())
-        reason += QStringLiteral("\n(%1)").arg(systemText);
+    const QFileInfo folderInfo(info.absolutePath());
+    const QString folder = BidiText::isolate(QDir::toNativeSeparators(info.absolutePath()));
+    const int number = error.number;
+    if (info.isDir() || isOneOf(number, {EISDIR}))
+        return QStringLiteral("هذا الاسم اسم مجلد، لا اسم ملف.");
+    if (!folderInfo.isDir())
+        return QStringLiteral("المجلد «%1» غير موجود.").arg(folder);
+    if (QFile::encodeName(info.fileName()).size() > maxNameBytes || isOneOf(number, {ENAMETOOLONG}))
+        return QStringLiteral("اسم الملف أطول مما يقبله نظام الملفات.");
+    if (QStorageInfo(folderInfo.absoluteFilePath()).isReadOnly() || isOneOf(number, {EROFS}))
+        return QStringLiteral("القرص الذي يحمل المجلد «%1» للقراءة فقط.").arg(folder);
+    const bool fileLocked = info.exists() && !info.isWritable();
+    if (!inPlace && !folderInfo.isWritable()) {
+        QString reason = QStringLiteral("لا يوجد إذن بالكتابة في المجلد «%1»").arg(folder);
+        if (fileLocked)
+            reason += QStringLiteral("، والملف الموجود بهذا الاسم محمي من الكتابة");
+        return reason + QLatin1Char('.');
+    }
+    if (fileLocked)
+        return QStringLiteral("الملف الموجود بهذا الاسم محمي من الكتابة.");
+    if (isOneOf(number, {EACCES, EPERM}))
+        return QStringLiteral("لا يوجد إذن بالكتابة في المجلد «%1».").arg(folder);
+    if (error.kind == QFileDevice::ResourceError || isOneOf(number, {ENOSPC, EFBIG, noQuota}))
+        return QStringLiteral("لا تتسع المساحة الباقية على القرص لقائمة التشغيل، وقد يكون "
+                              "ممتلئاً.");
+    QString reason = error.kind == QFileDevice::OpenError
+                         ? QStringLiteral("تعذر إنشاء الملف في هذا المجلد.")
+                         : QStringLiteral("تعذرت الكتابة على القرص، وقد يكون ممتلئاً.");
+    // The system's own words, set apart in the direction of their own first letter.
+    if (!error.text.isEmpty())
+        reason += QStringLiteral("\n(%1%2%3)").arg(QChar(0x2068), error.text, QChar(0x2069));
     return reason;
 }
 
-Outcome writeFailed(const QString &target, const QString &systemText)
+Outcome writeFailed(const QString &target, bool inPlace, const SystemError &error)
 {
-    const QString name = QDir::toNativeSeparators(target);
-    return Outcome::failed(QStringLiteral("لم تُحفظ قائمة التشغيل في الملف «%1»، وبقي كل ملف "
-                                          "موجود على حاله:\n%2")
-                               .arg(BidiText::isolate(name), failureReason(target, systemText)),
-                           {name});
+    const QString name = BidiText::isolate(QDir::toNativeSeparators(target));
+    const QString reason = failureReason(target, inPlace, error);
+    const QString message =
+        inPlace ? QStringLiteral("لم تكتمل كتابة قائمة التشغيل في الملف «%1». كُتب الملف في "
+                                 "مكانه لأن مجلده لا يقبل ملفات جديدة، فقد يكون الآن ناقصاً:\n%2")
+                      .arg(name, reason)
+                : QStringLiteral("لم تُحفظ قائمة التشغيل في الملف «%1»، وبقي كل ملف موجود على "
+                                 "حاله:\n%2")
+                      .arg(name, reason);
+    return Outcome::failed(message, {QDir::toNativeSeparators(target)});
 }
 
 } // namespace
 
 QString targetName(const QString &chosenName)
 {
+    if (chosenName.endsWith(suffix, Qt::CaseInsensitive))
+        return chosenName;
     return chosenName + suffix;
 }
 
@@ -68,7 +119,7 @@ Outcome encode(const QStringList &lines, QByteArray *bytes, const QByteArray &en
     if (!encoder.isValid()) {
         return Outcome::failed(
             QStringLiteral("لم تُحفظ قائمة التشغيل: الترميز «%1» غير معروف في هذا النظام.")
-                .arg(QString::fromLatin1(encoding)));
+                .arg(BidiText::isolate(QString::fromLatin1(encoding))));
     }
     // The lines are encoded one after another straight into the bytes: a joined copy of the
     // whole text would cost as much again as writing the file.
@@ -100,7 +151,7 @@ Outcome encode(const QStringList &lines, QByteArray *bytes, const QByteArray &en
     QString message = QStringLiteral("لم تُحفظ قائمة التشغيل: في هذه الأسطر حروف لا يكتبها ترميز "
                                      "النظام (%1)، ولو كُتبت بغيرها لدلّت على ملفات غير "
                                      "موجودة:")
-                          .arg(QString::fromLatin1(encoder.name()));
+                          .arg(BidiText::isolate(QString::fromLatin1(encoder.name())));
     for (const QString &line : std::as_const(unwritable))
         message += QStringLiteral("\n«%1»").arg(BidiText::isolate(line));
     return Outcome::refused(message, unwritable);
@@ -108,21 +159,31 @@ Outcome encode(const QStringList &lines, QByteArray *bytes, const QByteArray &en
 
 Outcome write(const QByteArray &bytes, const QString &target)
 {
-    QSaveFile file(target);
     // Unbuffered, so that a short write (a full disk, a size limit) shows in the count written
     // instead of being lost in a flush that still lets the file be committed.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return writeFailed(target, file.errorString());
+    constexpr QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    QSaveFile file(target);
+    bool inPlace = false;
+    errno = 0; // the platform may report failures without an error number
+    if (!file.open(mode)) {
+        // A folder that takes no new files can still hold a playlist that may be changed: it is
+        // then written in place, without a complete new file to fall back on.
+        file.setDirectWriteFallback(true);
+        errno = 0;
+        if (!file.open(mode))
+            return writeFailed(target, false, systemError(file, errno));
+        inPlace = true;
+    }
+    errno = 0;
     const bool complete =
         file.write(bytes) == bytes.size() && file.flush() && file.size() == bytes.size();
     if (!complete) {
-        const QString systemText =
-            file.error() == QFileDevice::NoError ? QString() : file.errorString();
+        const SystemError error = systemError(file, errno);
         file.cancelWriting();
-        return writeFailed(target, systemText);
+        return writeFailed(target, inPlace, error);
     }
     if (!file.commit())
-        return writeFailed(target, file.errorString());
+        return writeFailed(target, inPlace, systemError(file, errno));
     return Outcome::done();
 }
 

@@ -9,10 +9,11 @@
 // line feed, nothing before the first or after the last, in the system's 8-bit encoding.
 namespace PlaylistExport {
 
-// The suffix appended to the name that the save dialog returns.
+// The suffix of playlist files.
 inline constexpr QLatin1StringView suffix(".m3u");
 
-// The file the playlist goes to for a name chosen in the save dialog.
+// The file the playlist goes to for a name chosen in the save dialog: a name that already ends
+// in ".m3u", in any letter case, is that very file; any other name gets ".m3u" appended.
 QString targetName(const QString &chosenName);
 
 // Encodes the playlist in `encoding` (a name such as "windows-1256" or "UTF-8"; empty for the

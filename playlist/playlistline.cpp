@@ -4,6 +4,22 @@
 
 namespace PlaylistLine {
 
+namespace {
+
+// A ":" before any separator reads as "scheme:" of an address ("Intro:Part1.mp3").
+bool looksLikeAddress(const QString &name, QChar separator)
+{
+    for (const QChar c : name) {
+        if (c == u':')
+            return true;
+        if (c == separator || c == u'/')
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
 QChar nativeSeparator()
 {
     return QDir::separator();
@@ -17,7 +33,8 @@ QString form(bool fullPath, const QString &folder, const QString &name, QChar se
 QString prefix(bool fullPath, const QString &folder, const QString &name, QChar separator)
 {
     if (!fullPath) {
-        if (!name.isEmpty() && (name.front() == u'#' || name.front().isSpace()))
+        if (!name.isEmpty() &&
+            (name.front() == u'#' || name.front().isSpace() || looksLikeAddress(name, separator)))
             return QLatin1Char('.') + separator;
         return QString();
     }
@@ -26,9 +43,18 @@ QString prefix(bool fullPath, const QString &folder, const QString &name, QChar 
     return folder + separator;
 }
 
+Fault fault(const QString &name)
+{
+    if (name.contains(u'\r') || name.contains(u'\n'))
+        return Fault::LineBreak;
+    if (!name.isEmpty() && name.back().isSpace())
+        return Fault::TrailingBlank;
+    return Fault::None;
+}
+
 bool canBeLine(const QString &name)
 {
-    return !name.contains(u'\r') && !name.contains(u'\n');
+    return fault(name) == Fault::None;
 }
 
 } // namespace PlaylistLine

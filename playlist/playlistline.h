@@ -11,8 +11,9 @@ QChar nativeSeparator();
 
 // Forms the line of the file `name` in `folder`. A folder that already ends in the separator
 // (a drive root such as C:\ or the root /) gets no second one. In names-only mode a name that
-// players would read as a comment ("#...") or trim (leading blanks) is written as "./name"
-// (".\name" on Windows), which names the same file.
+// players would read as a comment ("#..."), trim (leading blanks) or take for an address with a
+// scheme (a ":" before any separator, "Intro:Part1.mp3") is written as "./name" (".\name" on
+// Windows), which names the same file.
 QString form(bool fullPath, const QString &folder, const QString &name,
              QChar separator = nativeSeparator());
 
@@ -21,7 +22,14 @@ QString form(bool fullPath, const QString &folder, const QString &name,
 QString prefix(bool fullPath, const QString &folder, const QString &name,
                QChar separator = nativeSeparator());
 
-// A name that holds a line break cannot be one line of a playlist.
+// Why a name cannot be one line of a plain M3U playlist, which has no escapes.
+enum class Fault {
+    None,
+    LineBreak,     // the line would end inside the name
+    TrailingBlank, // players trim the end of a line, so the line would name another file
+};
+Fault fault(const QString &name);
+
 bool canBeLine(const QString &name);
 
 } // namespace PlaylistLine

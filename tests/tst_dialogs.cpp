@@ -7,8 +7,10 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -46,7 +48,11 @@ class TestDialogs : public QObject
 private slots:
     void initTestCase();
     void questionSpeaksArabicFromRightToLeft();
+    void messageBoxShowsNamesWhole_data();
+    void messageBoxShowsNamesWhole();
     void saveDialogSpeaksArabicAndTakesArabicFolderNames();
+    void saveDialogOpensOnAFolderThatExists_data();
+    void saveDialogOpensOnAFolderThatExists();
 };
 
 void TestDialogs::initTestCase()
@@ -82,6 +88,55 @@ void TestDialogs::questionSpeaksArabicFromRightToLeft()
     QCOMPARE(defaultButton, noButton);
 }
 
+void TestDialogs::messageBoxShowsNamesWhole_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shownName");
+    const QString longPath = "/home/listener/Music/" + QString(300, u'x') + ".m3u";
+    const QString longArabic = QString(200, QChar(0x0645)) + ".mp3";
+    QTest::newRow("long name without a break") << longPath << longPath;
+    QTest::newRow("long arabic name") << longArabic << longArabic;
+    const QString marked = QStringLiteral("مَ").repeated(100) + QStringLiteral("😀").repeated(20);
+    QTest::newRow("long name with vowel marks and emoji") << marked << marked;
+    QTest::newRow("name with a line break") << "bad\nname.mp3"
+                                            << "bad↵name.mp3";
+    QTest::newRow("name with a carriage return and line feed") << "bad\r\nname.mp3"
+                                                               << "bad↵name.mp3";
+    QTest::newRow("short name") << "a.mp3"
+                                << "a.mp3";
+}
+
+void TestDialogs::messageBoxShowsNamesWhole()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shownName);
+    // The message's own line break stays; the name's do not break the message.
+    const QString message = QStringLiteral("لم يُضف الملف «\u2066%1\u2069»:\nاسمه لا يصلح.");
+    const auto box = MessageBox::create(nullptr, QStringLiteral("Korvela"), message.arg(name),
+                                        QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(label);
+
+    // Nothing is cut off: the widest piece that cannot wrap fits in the label, and the box fits
+    // on the screen.
+    QVERIFY2(
+        label->minimumSizeHint().width() <= label->width(),
+        qPrintable(QString("%1 > %2").arg(label->minimumSizeHint().width()).arg(label->width())));
+    QVERIFY(box->screen()->availableGeometry().contains(box->frameGeometry()));
+    // It may wrap between any two characters, never inside one (a letter and its vowel mark, an
+    // emoji's two halves).
+    QString shown = label->text();
+    for (qsizetype i = 1; i < shown.size(); ++i) {
+        if (shown[i - 1] == QChar(0x200B))
+            QVERIFY(!shown[i].isMark() && !shown[i].isLowSurrogate());
+    }
+    // The name's line breaks show as marks; the text is otherwise the same.
+    shown.remove(QChar(0x200B));
+    QCOMPARE(shown, message.arg(shownName));
+}
+
 void TestDialogs::saveDialogSpeaksArabicAndTakesArabicFolderNames()
 {
     QTemporaryDir root;
@@ -114,8 +169,54 @@ void TestDialogs::saveDialogSpeaksArabicAndTakesArabicFolderNames()
 
     QVERIFY(rightToLeft);
     QVERIFY2(!saveText.isEmpty() && saveText != QLatin1String("&Save"), qPrintable(saveText));
+    // The dialog adds the playlist suffix to a name typed without one.
     QCOMPARE(dialog.FileName(),
-             QDir::toNativeSeparators(root.path() + u'/' + folder + QStringLiteral("/قائمتي")));
+             QDir::toNativeSeparators(root.path() + u'/' + folder + QStringLiteral("/قائمتي.m3u")));
+}
+
+void TestDialogs::saveDialogOpensOnAFolderThatExists_data()
+{
+    // Folders under a fresh folder: the dialog is given `initial` after `removed` is deleted.
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("folder that exists") << "music"
+                                        << ""
+                                        << "music";
+    QTest::newRow("folder removed") << "vanish"
+                                    << "vanish"
+                                    << "";
+    QTest::newRow("folder removed with its parent") << "music/gone/vanish"
+                                                    << "music/gone"
+                                                    << "music";
+}
+
+void TestDialogs::saveDialogOpensOnAFolderThatExists()
+{
+    QFETCH(QString, initial);
+    QFETCH(QString, removed);
+    QFETCH(QString, opened);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkpath(initial));
+    if (!removed.isEmpty())
+        QVERIFY(QDir(root.filePath(removed)).removeRecursively());
+
+    QWidget owner;
+    SaveDialog dialog(&owner);
+    dialog.setExtension(QStringLiteral("m3u"));
+    dialog.setInitialDir(QDir::toNativeSeparators(root.filePath(initial)));
+    QString shownFolder;
+    QString shownName = QStringLiteral("<not shown>");
+    whenShown<QFileDialog>([&](QFileDialog *fileDialog) {
+        shownFolder = fileDialog->directory().absolutePath();
+        if (auto *name = fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            shownName = name->text();
+        fileDialog->reject();
+    });
+    QVERIFY(!dialog.ShowSave());
+    QCOMPARE(shownFolder, QDir::cleanPath(root.filePath(opened)));
+    QCOMPARE(shownName, QString());
 }
 
 QTEST_MAIN(TestDialogs)

@@ -61,6 +61,7 @@ private slots:
     void doubleClicksAddAndRemove();
     void selectAllAndDeleteAll();
     void executeWritesThePlaylist();
+    void nameChosenWithTheSuffixNamesThatFile_data();
     void nameChosenWithTheSuffixNamesThatFile();
     void replaceQuestion();
     void cancelWritesNothing();
@@ -427,13 +428,36 @@ void TestForm1::executeWritesThePlaylist()
     QCOMPARE(m_form->builder().selection().count(), 2);
 }
 
+void TestForm1::nameChosenWithTheSuffixNamesThatFile_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("existing file picked") << "Party.M3U" << true;
+    QTest::newRow("new name typed") << "z.M3U" << false;
+    QTest::newRow("lower case") << "list.m3u" << true;
+}
+
 void TestForm1::nameChosenWithTheSuffixNamesThatFile()
 {
+    QFETCH(QString, chosen);
+    QFETCH(bool, exists);
+    const QString target = m_dir->filePath(chosen);
+    if (exists)
+        QVERIFY(TestFiles::writeFile(target, "earlier playlist"));
+    m_form->findChild<QRadioButton *>("optB")->click();
     doubleClickRow(file1(), 0);
-    SaveDialog::setNextFileName(m_dir->filePath("mix.M3U"));
+    const int boxes = MessageBox::count();
+    SaveDialog::setNextFileName(target);
+    MessageBox::setNextAnswer(QMessageBox::Yes);
     button("Command1")->click();
-    QVERIFY(QFile::exists(m_dir->filePath("mix.m3u")));
-    QVERIFY(!QFile::exists(m_dir->filePath("mix.M3U.m3u")));
+    MessageBox::clearAnswers();
+
+    // The replace question is asked about that very file, and that file is written.
+    QCOMPARE(MessageBox::count(), boxes + (exists ? 1 : 0));
+    if (exists)
+        QVERIFY(MessageBox::lastText().contains(QDir::toNativeSeparators(target)));
+    QCOMPARE(TestFiles::readAll(target), QByteArray("a.mp3"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({chosen}));
 }
 
 void TestForm1::replaceQuestion()

@@ -5,6 +5,9 @@
 #include <QTest>
 
 #include "testfiles.h"
+#include "testmessages.h"
+
+#include <functional>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -22,13 +25,15 @@ private slots:
 
     void bytes_data();
     void bytes();
-    void targetNameAppendsTheSuffix();
+    void targetName_data();
+    void targetName();
     void unencodableLinesWriteNothing();
     void unknownEncodingWritesNothing();
     void replacesALongerFileEntirely();
     void exportingTwiceGivesTheSameFile();
     void targetThatIsAFolderFails();
     void missingFolderFails();
+    void folderWithoutWriteAccess_data();
     void folderWithoutWriteAccess();
     void failedWriteLeavesTheOldFile_data();
     void failedWriteLeavesTheOldFile();
@@ -82,11 +87,30 @@ void TestPlaylistExport::bytes()
     QCOMPARE(written.count("\r\n"), std::max<qsizetype>(0, lines.size() - 1));
 }
 
-void TestPlaylistExport::targetNameAppendsTheSuffix()
+void TestPlaylistExport::targetName_data()
 {
-    QCOMPARE(PlaylistExport::targetName("C:\\Music\\list"), QString("C:\\Music\\list.m3u"));
-    // The builder appends in every case; the save dialog hands it names without the suffix.
-    QCOMPARE(PlaylistExport::targetName("C:\\Music\\list.m3u"), QString("C:\\Music\\list.m3u.m3u"));
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("no suffix") << "C:\\Music\\list"
+                               << "C:\\Music\\list.m3u";
+    QTest::newRow("another extension") << "/m/list.mp3"
+                                       << "/m/list.mp3.m3u";
+    // A name with the suffix is that very file, in its own letter case.
+    QTest::newRow("suffix") << "C:\\Music\\list.m3u"
+                            << "C:\\Music\\list.m3u";
+    QTest::newRow("upper-case suffix") << "/m/Party.M3U"
+                                       << "/m/Party.M3U";
+    QTest::newRow("mixed-case suffix") << "/m/z.m3U"
+                                       << "/m/z.m3U";
+    QTest::newRow("suffix inside the name") << "/m/a.m3u.old"
+                                            << "/m/a.m3u.old.m3u";
+}
+
+void TestPlaylistExport::targetName()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, target);
+    QCOMPARE(PlaylistExport::targetName(chosen), target);
 }
 
 void TestPlaylistExport::unencodableLinesWriteNothing()
@@ -134,7 +158,8 @@ void TestPlaylistExport::targetThatIsAFolderFails()
     const QString target = m_dir->filePath("list.m3u");
     const Outcome outcome = PlaylistExport::exportPlaylist({"a"}, target);
     QCOMPARE(outcome.status, Outcome::Status::Failed);
-    QVERIFY(outcome.message.contains(QDir::toNativeSeparators(target)));
+    QVERIFY(outcome.message.contains(TestMessages::isolated(QDir::toNativeSeparators(target))));
+    QVERIFY2(TestMessages::speaksOnlyArabic(outcome.message), qPrintable(outcome.message));
     QVERIFY(QFileInfo(target).isDir());
 }
 
@@ -147,43 +172,101 @@ void TestPlaylistExport::missingFolderFails()
     QVERIFY(outcome.message.contains("غير موجود"));
     // The Arabic sentence names the file and the folder each set apart, left to right, so the
     // path's own Arabic part does not turn it around.
-    const auto isolated = [](const QString &text) { return u'\u2066' + text + u'\u2069'; };
-    QVERIFY(outcome.message.contains(isolated(QDir::toNativeSeparators(target))));
-    QVERIFY(outcome.message.contains(isolated(folder)));
+    QVERIFY(outcome.message.contains(TestMessages::isolated(QDir::toNativeSeparators(target))));
+    QVERIFY(outcome.message.contains(TestMessages::isolated(folder)));
+    QVERIFY2(TestMessages::speaksOnlyArabic(outcome.message), qPrintable(outcome.message));
+}
+
+namespace {
+
+#ifdef Q_OS_UNIX
+// Runs `attempt` in a child process as a user that permissions bind (the unprivileged user when
+// run as root, since permissions do not bind root), with a limit on the size of the files it
+// writes when `sizeLimit` is not 0. True when the attempt returned true.
+bool inChildProcess(const std::function<bool()> &attempt, int sizeLimit)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        if (sizeLimit > 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small{};
+            getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = rlim_t(sizeLimit);
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        _exit(attempt() ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+#endif
+
+} // namespace
+
+void TestPlaylistExport::folderWithoutWriteAccess_data()
+{
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<bool>("fileWritable");
+    QTest::addColumn<int>("sizeLimit");
+    QTest::addColumn<QString>("reason"); // empty: written
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("no file yet") << false << false << 0 << "لا يوجد إذن بالكتابة في المجلد"
+                                 << QByteArray("<missing>");
+    QTest::newRow("write-protected file")
+        << true << false << 0 << "محمي من الكتابة" << QByteArray("old playlist");
+    // The file may be written, so it is written in place.
+    QTest::newRow("writable file") << true << true << 0 << "" << QByteArray("new");
+    // In place there is no earlier file to keep: the message says the file may be incomplete.
+    QTest::newRow("writable file, disk full while writing")
+        << true << true << 2 << "فقد يكون الآن ناقصاً" << QByteArray("ne");
 }
 
 void TestPlaylistExport::folderWithoutWriteAccess()
 {
+    QFETCH(bool, fileExists);
+    QFETCH(bool, fileWritable);
+    QFETCH(int, sizeLimit);
+    QFETCH(QString, reason);
+    QFETCH(QByteArray, content);
 #ifdef Q_OS_UNIX
     const QString locked = m_dir->filePath("locked");
-    const QString target = locked + "/list.m3u";
+    const QString target = locked + "/w.m3u";
     QVERIFY(QDir().mkpath(locked));
-    QVERIFY(TestFiles::writeFile(target, "old playlist"));
     const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
                           QFile::ReadOther | QFile::ExeOther;
+    if (fileExists) {
+        QVERIFY(TestFiles::writeFile(target, "old playlist"));
+        const auto read = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+        const auto write =
+            geteuid() == 0 ? QFile::WriteOwner | QFile::WriteOther : QFile::WriteOwner;
+        QVERIFY(QFile::setPermissions(target, fileWritable ? read | write : read));
+    }
     QVERIFY(QFile::setPermissions(m_dir->path(), readOnly | QFile::WriteOwner));
     QVERIFY(QFile::setPermissions(locked, readOnly));
 
-    const auto attempt = [&] {
-        const Outcome outcome = PlaylistExport::write("new", target);
-        return outcome.status == Outcome::Status::Failed && outcome.message.contains(target) &&
-               outcome.message.contains("لا يوجد إذن بالكتابة");
-    };
-    bool held = false;
-    if (geteuid() == 0) {
-        // Permissions do not bind root: try it as the unprivileged user.
-        const pid_t child = fork();
-        if (child == 0)
-            _exit(setgid(65534) == 0 && setuid(65534) == 0 && attempt() ? 0 : 1);
-        int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
-        held = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    } else {
-        held = attempt();
-    }
+    const bool held = inChildProcess(
+        [&] {
+            const Outcome outcome = PlaylistExport::write("new", target);
+            if (reason.isEmpty())
+                return outcome.ok();
+            const bool told = outcome.status == Outcome::Status::Failed &&
+                              outcome.message.contains(TestMessages::isolated(target)) &&
+                              outcome.message.contains(reason) &&
+                              TestMessages::speaksOnlyArabic(outcome.message);
+            if (!told)
+                qWarning("%s", qPrintable(outcome.message));
+            return told;
+        },
+        sizeLimit);
     QFile::setPermissions(locked, readOnly | QFile::WriteOwner);
     QVERIFY(held);
-    QCOMPARE(TestFiles::readAll(target), QByteArray("old playlist"));
+    QCOMPARE(TestFiles::readAll(target), content);
+    // Nothing else was made in the folder.
+    QCOMPARE(QDir(locked).entryList(QDir::Files | QDir::Hidden),
+             fileExists ? QStringList{"w.m3u"} : QStringList{});
 #else
     QSKIP("needs POSIX permissions");
 #endif
@@ -218,7 +301,9 @@ void TestPlaylistExport::failedWriteLeavesTheOldFile()
     std::signal(SIGXFSZ, previousHandler);
 
     QCOMPARE(outcome.status, Outcome::Status::Failed);
-    QVERIFY(outcome.message.contains(QDir::toNativeSeparators(target)));
+    QVERIFY(outcome.message.contains(TestMessages::isolated(QDir::toNativeSeparators(target))));
+    QVERIFY2(outcome.message.contains("ممتلئ"), qPrintable(outcome.message));
+    QVERIFY2(TestMessages::speaksOnlyArabic(outcome.message), qPrintable(outcome.message));
     QCOMPARE(TestFiles::readAll(target), QByteArray("old playlist"));
     // No temporary file is left behind.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"list.m3u"}));

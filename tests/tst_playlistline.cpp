@@ -52,6 +52,16 @@ void TestPlaylistLine::form_data()
                                                             << "#1.mp3" << unix << "/m/#1.mp3";
     QTest::newRow("hash inside the name") << false << "/m"
                                           << "a#1.mp3" << unix << "a#1.mp3";
+    // Players take "Intro:" for the scheme of an address.
+    QTest::newRow("names only, colon") << false << "/m"
+                                       << "Intro:Part1.mp3" << unix << "./Intro:Part1.mp3";
+    QTest::newRow("names only, colon on windows")
+        << false << "C:\\m"
+        << "Intro:Part1.mp3" << win << ".\\Intro:Part1.mp3";
+    QTest::newRow("names only, leading colon") << false << "/m"
+                                               << ":x.mp3" << unix << "./:x.mp3";
+    QTest::newRow("full path keeps a colon") << true << "/m"
+                                             << "Intro:Part1.mp3" << unix << "/m/Intro:Part1.mp3";
 }
 
 void TestPlaylistLine::form()
@@ -69,10 +79,15 @@ void TestPlaylistLine::canBeLine_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("ok");
     QTest::newRow("plain") << "a.mp3" << true;
-    QTest::newRow("blanks and signs") << " a;*?.mp3 " << true;
+    QTest::newRow("blanks and signs") << " a b;*?:.mp3" << true;
     QTest::newRow("line feed") << "a\nb.mp3" << false;
     QTest::newRow("carriage return") << "a\rb.mp3" << false;
     QTest::newRow("trailing line feed") << "a.mp3\n" << false;
+    // Players trim the end of a line.
+    QTest::newRow("trailing blank") << "a.mp3 " << false;
+    QTest::newRow("trailing tab") << "a.mp3\t" << false;
+    QTest::newRow("trailing no-break space") << "a.mp3\u00a0" << false;
+    QTest::newRow("only blanks") << "  " << false;
 }
 
 void TestPlaylistLine::canBeLine()

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "testfiles.h"
+#include "testmessages.h"
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -44,6 +45,7 @@ private slots:
     void folderThatVanishesWhileShown();
     void hugeFolder();
     void fullSmallFileSystem();
+    void readOnlyFileSystem();
     void volumeThatGoesAway();
     void anyTextInTheExtensionBox_data();
     void anyTextInTheExtensionBox();
@@ -146,8 +148,10 @@ void TestReliability::saveFaults()
     QCOMPARE(asked, fault == Fault::DiskFull ? 2 : 1);
     MessageBox::clearAnswers();
     const QString message = MessageBox::lastText();
-    QVERIFY2(message.contains(target), qPrintable(message));
+    QVERIFY2(message.contains(TestMessages::isolated(target)), qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
+    // The reason is given in Arabic, not in the system's English words.
+    QVERIFY2(TestMessages::speaksOnlyArabic(message), qPrintable(message));
     QCOMPARE(m_form->builder().lines(), linesBefore);
     if (fault == Fault::DiskFull)
         QCOMPARE(TestFiles::readAll(target), earlier);
@@ -172,8 +176,8 @@ void TestReliability::oddNamesOnDisk_data()
                            << "😀 song.mp3";
     QTest::newRow("leading blank") << " intro.mp3"
                                    << "./ intro.mp3";
-    QTest::newRow("trailing blank") << "outro.mp3 "
-                                    << "outro.mp3 ";
+    QTest::newRow("colon") << "Intro:Part1.mp3"
+                           << "./Intro:Part1.mp3";
     QTest::newRow("pattern signs") << "a;b*c?.mp3"
                                    << "a;b*c?.mp3";
     QTest::newRow("comment sign") << "#1.mp3"
@@ -251,6 +255,10 @@ public:
     {}
     ~SmallVolume() { unmount(); }
     bool isMounted() const { return m_mounted; }
+    bool makeReadOnly()
+    {
+        return mount(nullptr, m_where.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
     void unmount()
     {
         if (m_mounted)
@@ -295,6 +303,35 @@ void TestReliability::fullSmallFileSystem()
     QCOMPARE(TestFiles::readAll(target), QByteArray("earlier playlist"));
     QCOMPARE(QDir(where).entryList(QDir::Files | QDir::Hidden),
              QStringList({"filler", "list.m3u"}));
+#else
+    QSKIP("needs Linux mounts");
+#endif
+}
+
+void TestReliability::readOnlyFileSystem()
+{
+#ifdef Q_OS_LINUX
+    const QString where = m_dir->filePath("disc");
+    QVERIFY(QDir().mkpath(where));
+    SmallVolume volume(where);
+    if (!volume.isMounted())
+        QSKIP("mounting a file system needs root");
+    const QString target = where + "/list.m3u";
+    QVERIFY(TestFiles::writeFile(target, "earlier playlist"));
+    QVERIFY(volume.makeReadOnly());
+
+    m_form->builder().addAllFiles("/music", {"a.mp3"});
+    for (const QString &chosen : {target, where + "/new"}) {
+        SaveDialog::setNextFileName(chosen);
+        MessageBox::setNextAnswer(QMessageBox::Yes);
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        click("Command1");
+        MessageBox::clearAnswers();
+        const QString message = MessageBox::lastText();
+        QVERIFY2(message.contains("للقراءة فقط"), qPrintable(message));
+        QVERIFY2(TestMessages::speaksOnlyArabic(message), qPrintable(message));
+    }
+    QCOMPARE(TestFiles::readAll(target), QByteArray("earlier playlist"));
 #else
     QSKIP("needs Linux mounts");
 #endif

@@ -47,6 +47,8 @@ private slots:
     void addAllMergesIntoExistingEntries();
     void noCurrentEntryChangesNothing();
     void namesWithLineBreaksAreRefused();
+    void namesEndingInABlankAreRefused_data();
+    void namesEndingInABlankAreRefused();
     void namesThatAreNotTextAreRefused();
     void limitIsNeverPassed();
     void clearAll();
@@ -212,6 +214,35 @@ void TestSelection::namesWithLineBreaksAreRefused()
 
     const Outcome none = m_builder->addAllFiles("C:\\m", {"x\n"});
     QCOMPARE(none.status, Outcome::Status::Refused);
+    QCOMPARE(m_builder->selection().count(), 2);
+}
+
+void TestSelection::namesEndingInABlankAreRefused_data()
+{
+    QTest::addColumn<bool>("fullPath");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("full path, space") << true << "outro.mp3 ";
+    QTest::newRow("names only, space") << false << "outro.mp3 ";
+    QTest::newRow("names only, tab") << false << "outro.mp3\t";
+    QTest::newRow("full path, ideographic space") << true << "outro.mp3\u3000";
+}
+
+void TestSelection::namesEndingInABlankAreRefused()
+{
+    QFETCH(bool, fullPath);
+    QFETCH(QString, name);
+    m_builder->setPathMode(fullPath);
+
+    const Outcome one = m_builder->addChosenFile("C:\\m", name);
+    QCOMPARE(one.status, Outcome::Status::Refused);
+    QCOMPARE(one.names, QStringList({name}));
+    // The reason says why: a blank at the end of a line is lost.
+    QVERIFY2(one.message.contains("ينتهي بفراغ"), qPrintable(one.message));
+    QCOMPARE(m_builder->selection().count(), 0);
+
+    const Outcome all = m_builder->addAllFiles("C:\\m", {"a.mp3", name, " b.mp3"});
+    QCOMPARE(all.status, Outcome::Status::Partial);
+    QCOMPARE(all.names, QStringList({name}));
     QCOMPARE(m_builder->selection().count(), 2);
 }
 
