@@ -242,7 +242,7 @@ void Form1::File1_DblClick()
 
 void Form1::List1_DblClick()
 {
-    tell(m_builder.removeEntry(List1->ListIndex()));
+    m_builder.removeEntry(List1->ListIndex());
 }
 
 void Form1::optA_Click()

@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const auto [folder, name] = splitFuzzInput(data, size);
     for (const QChar separator : {QChar(u'/'), QChar(u'\\')}) {
-        const QString full = PlaylistLine::form(true, folder, name, separator);
-        const QString bare = PlaylistLine::form(false, folder, name, separator);
+        const QString full = PlaylistLine::prefix(true, folder, name, separator) + name;
+        const QString bare = PlaylistLine::prefix(false, folder, name, separator) + name;
         if (!full.startsWith(folder) || !full.endsWith(name) || !bare.endsWith(name))
             std::abort();
         // Players would skip or trim these: a names-only line never begins with them, and never
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const char *encoding : {"UTF-8", "windows-1256"}) {
         QByteArray bytes;
         const Outcome outcome = PlaylistExport::encode({folder, name}, &bytes, encoding);
-        if (outcome.ok() == !outcome.names.isEmpty())
+        if (outcome.ok() == !outcome.message.isEmpty())
             std::abort();
     }
     return 0;

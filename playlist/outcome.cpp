@@ -1,16 +1,16 @@
 #include "outcome.h"
 
-Outcome Outcome::partial(const QString &message, const QStringList &names)
+Outcome Outcome::partial(const QString &message)
 {
-    return {Status::Partial, message, names};
+    return {Status::Partial, message};
 }
 
-Outcome Outcome::refused(const QString &message, const QStringList &names)
+Outcome Outcome::refused(const QString &message)
 {
-    return {Status::Refused, message, names};
+    return {Status::Refused, message};
 }
 
-Outcome Outcome::failed(const QString &message, const QStringList &names)
+Outcome Outcome::failed(const QString &message)
 {
-    return {Status::Failed, message, names};
+    return {Status::Failed, message};
 }

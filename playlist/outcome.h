@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 // What an operation of the playlist builder did, in a form the window can show: operations
 // report refusals and failures here instead of throwing across the window boundary.
@@ -18,13 +17,11 @@ struct Outcome
     // A complete Arabic message for the user, naming the files and the reason; empty when
     // there is nothing to tell.
     QString message;
-    // The files or entries concerned, for the window and for tests.
-    QStringList names;
 
     bool ok() const { return status == Status::Done; }
 
     static Outcome done() { return {}; }
-    static Outcome partial(const QString &message, const QStringList &names = {});
-    static Outcome refused(const QString &message, const QStringList &names = {});
-    static Outcome failed(const QString &message, const QStringList &names = {});
+    static Outcome partial(const QString &message);
+    static Outcome refused(const QString &message);
+    static Outcome failed(const QString &message);
 };

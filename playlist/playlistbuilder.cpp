@@ -30,9 +30,7 @@ QString refusalReason(const QString &folder, const QString &name)
 
 } // namespace
 
-PlaylistBuilder::PlaylistBuilder(const QLocale &locale, QObject *parent)
-    : QObject(parent), m_selection(locale), m_separator(PlaylistLine::nativeSeparator())
-{}
+PlaylistBuilder::PlaylistBuilder(const QLocale &locale) : m_selection(locale) {}
 
 Outcome PlaylistBuilder::addChosenFile(const QString &folder, const QString &name)
 {
@@ -40,10 +38,10 @@ Outcome PlaylistBuilder::addChosenFile(const QString &folder, const QString &nam
         return Outcome::done();
     if (const QString reason = refusalReason(folder, name); !reason.isEmpty())
         return Outcome::refused(
-            QStringLiteral("لم يُضف الملف «%1»: %2").arg(BidiText::isolate(name), reason), {name});
+            QStringLiteral("لم يُضف الملف «%1»: %2").arg(BidiText::isolate(name), reason));
     if (m_selection.count() >= maxEntries)
         return refuseOverLimit(1);
-    m_selection.add({name, PlaylistLine::prefix(m_fullPath, folder, name, m_separator)});
+    m_selection.add({name, PlaylistLine::prefix(m_fullPath, folder, name)});
     return Outcome::done();
 }
 
@@ -54,12 +52,11 @@ Outcome PlaylistBuilder::addAllFiles(const QString &folder, const QStringList &n
     QStringList refused;
     QStringList reasons;
     // In full-path mode every line of the folder starts the same: one copy serves them all.
-    const QString folderPrefix = PlaylistLine::prefix(true, folder, {}, m_separator);
+    const QString folderPrefix = PlaylistLine::prefix(true, folder, {});
     for (const QString &name : names) {
         if (const QString reason = refusalReason(folder, name); reason.isEmpty()) {
-            entries.push_back({name, m_fullPath
-                                         ? folderPrefix
-                                         : PlaylistLine::prefix(false, folder, name, m_separator)});
+            entries.push_back(
+                {name, m_fullPath ? folderPrefix : PlaylistLine::prefix(false, folder, name)});
         } else {
             refused.append(name);
             reasons.append(reason);
@@ -76,16 +73,13 @@ Outcome PlaylistBuilder::addAllFiles(const QString &folder, const QStringList &n
     message += QLatin1Char(':');
     for (qsizetype i = 0; i < refused.size(); ++i)
         message += QStringLiteral("\n«%1»: %2").arg(BidiText::isolate(refused[i]), reasons[i]);
-    return entries.empty() ? Outcome::refused(message, refused)
-                           : Outcome::partial(message, refused);
+    return entries.empty() ? Outcome::refused(message) : Outcome::partial(message);
 }
 
-Outcome PlaylistBuilder::removeEntry(int displayRow)
+void PlaylistBuilder::removeEntry(int displayRow)
 {
-    if (displayRow < 0 || displayRow >= m_selection.count())
-        return Outcome::done();
-    m_selection.removeDisplayRow(displayRow);
-    return Outcome::done();
+    if (displayRow >= 0 && displayRow < m_selection.count())
+        m_selection.removeDisplayRow(displayRow);
 }
 
 void PlaylistBuilder::clearAll()

@@ -5,21 +5,16 @@
 
 // The path mode and the selection, with the operations that change them. The window hands in
 // what it reads from its file list (the folder and the names) and shows what comes back.
-class PlaylistBuilder : public QObject
+class PlaylistBuilder
 {
-    Q_OBJECT
-
 public:
     static constexpr int maxEntries = 32767;
 
-    explicit PlaylistBuilder(const QLocale &locale = QLocale(), QObject *parent = nullptr);
+    explicit PlaylistBuilder(const QLocale &locale = QLocale());
 
     // True: full paths; false: file names only. Acts only on files added afterwards.
     bool pathMode() const { return m_fullPath; }
     void setPathMode(bool fullPath) { m_fullPath = fullPath; }
-
-    // The separator of the playlist lines (the platform's own unless set).
-    void setSeparator(QChar separator) { m_separator = separator; }
 
     Selection &selection() { return m_selection; }
     const Selection &selection() const { return m_selection; }
@@ -31,7 +26,7 @@ public:
     // out and reported; if the rest would take the lists past maxEntries, nothing is added.
     Outcome addAllFiles(const QString &folder, const QStringList &names);
     // Removes the entry shown in that display row; -1 (no current row) removes nothing.
-    Outcome removeEntry(int displayRow);
+    void removeEntry(int displayRow);
     void clearAll();
 
 private:
@@ -39,5 +34,4 @@ private:
 
     Selection m_selection;
     bool m_fullPath = true;
-    QChar m_separator;
 };

@@ -101,7 +101,7 @@ Outcome writeFailed(const QString &target, bool inPlace, const SystemError &erro
                 : QStringLiteral("لم تُحفظ قائمة التشغيل في الملف «%1»، وبقي كل ملف موجود على "
                                  "حاله:\n%2")
                       .arg(name, reason);
-    return Outcome::failed(message, {QDir::toNativeSeparators(target)});
+    return Outcome::failed(message);
 }
 
 } // namespace
@@ -154,7 +154,7 @@ Outcome encode(const QStringList &lines, QByteArray *bytes, const QByteArray &en
                           .arg(BidiText::isolate(QString::fromLatin1(encoder.name())));
     for (const QString &line : std::as_const(unwritable))
         message += QStringLiteral("\n«%1»").arg(BidiText::isolate(line));
-    return Outcome::refused(message, unwritable);
+    return Outcome::refused(message);
 }
 
 Outcome write(const QByteArray &bytes, const QString &target)

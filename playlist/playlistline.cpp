@@ -25,11 +25,6 @@ QChar nativeSeparator()
     return QDir::separator();
 }
 
-QString form(bool fullPath, const QString &folder, const QString &name, QChar separator)
-{
-    return prefix(fullPath, folder, name, separator) + name;
-}
-
 QString prefix(bool fullPath, const QString &folder, const QString &name, QChar separator)
 {
     if (!fullPath) {

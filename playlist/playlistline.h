@@ -9,16 +9,13 @@ namespace PlaylistLine {
 // "\" on Windows, "/" elsewhere.
 QChar nativeSeparator();
 
-// Forms the line of the file `name` in `folder`. A folder that already ends in the separator
-// (a drive root such as C:\ or the root /) gets no second one. In names-only mode a name that
-// players would read as a comment ("#..."), trim (leading blanks) or take for an address with a
-// scheme (a ":" before any separator, "Intro:Part1.mp3") is written as "./name" (".\name" on
-// Windows), which names the same file.
-QString form(bool fullPath, const QString &folder, const QString &name,
-             QChar separator = nativeSeparator());
-
-// What form() puts before the name. In full-path mode it depends on the folder only, so the
-// lines of one folder can share one copy of it.
+// What the line of the file `name` in `folder` puts before the name; the line is that prefix
+// followed by the name. In full-path mode it is the folder and the separator; a folder that
+// already ends in the separator (a drive root such as C:\ or the root /) gets no second one.
+// It depends on the folder only, so the lines of one folder can share one copy of it. In
+// names-only mode it is empty, except that a name that players would read as a comment
+// ("#..."), trim (leading blanks) or take for an address with a scheme (a ":" before any
+// separator, "Intro:Part1.mp3") gets "./" (".\" on Windows), which names the same file.
 QString prefix(bool fullPath, const QString &folder, const QString &name,
                QChar separator = nativeSeparator());
 

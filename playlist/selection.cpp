@@ -66,11 +66,6 @@ QString Selection::Entry::line() const
     return prefix % name;
 }
 
-QString Selection::lineOfDisplayRow(int displayRow) const
-{
-    return m_entries[m_display[displayRow]].line();
-}
-
 QStringList Selection::lines() const
 {
     QStringList result;

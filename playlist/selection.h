@@ -42,8 +42,6 @@ public:
     QAbstractListModel *lineModel() const;
 
     QString displayName(int displayRow) const { return m_entries[m_display[displayRow]].name; }
-    // The line of the entry shown in that display row.
-    QString lineOfDisplayRow(int displayRow) const;
     QString line(int position) const { return m_entries[m_lines[position]].line(); }
     QStringList lines() const;
 

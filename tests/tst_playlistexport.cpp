@@ -1,3 +1,4 @@
+#include "biditext.h"
 #include "playlistexport.h"
 
 #include <QFile>
@@ -119,8 +120,11 @@ void TestPlaylistExport::unencodableLinesWriteNothing()
     const Outcome outcome = PlaylistExport::exportPlaylist(
         {"/m/ok.mp3", "/m/日本.mp3", "/m/أغنية.mp3", "/m/😀.mp3"}, target, "windows-1256");
     QCOMPARE(outcome.status, Outcome::Status::Refused);
-    QCOMPARE(outcome.names, QStringList({"/m/日本.mp3", "/m/😀.mp3"}));
-    QVERIFY(outcome.message.contains("/m/日本.mp3"));
+    // The message names the lines that cannot be written, and only those.
+    QVERIFY(outcome.message.contains(BidiText::isolate("/m/日本.mp3")));
+    QVERIFY(outcome.message.contains(BidiText::isolate("/m/😀.mp3")));
+    QVERIFY(!outcome.message.contains("/m/ok.mp3"));
+    QVERIFY(!outcome.message.contains("/m/أغنية.mp3"));
     QVERIFY(!QFile::exists(target));
 }
 

@@ -7,13 +7,13 @@ class TestPlaylistLine : public QObject
     Q_OBJECT
 
 private slots:
-    void form_data();
-    void form();
+    void line_data();
+    void line();
     void canBeLine_data();
     void canBeLine();
 };
 
-void TestPlaylistLine::form_data()
+void TestPlaylistLine::line_data()
 {
     QTest::addColumn<bool>("fullPath");
     QTest::addColumn<QString>("folder");
@@ -64,14 +64,14 @@ void TestPlaylistLine::form_data()
                                              << "Intro:Part1.mp3" << unix << "/m/Intro:Part1.mp3";
 }
 
-void TestPlaylistLine::form()
+void TestPlaylistLine::line()
 {
     QFETCH(bool, fullPath);
     QFETCH(QString, folder);
     QFETCH(QString, name);
     QFETCH(QChar, separator);
     QFETCH(QString, line);
-    QCOMPARE(PlaylistLine::form(fullPath, folder, name, separator), line);
+    QCOMPARE(PlaylistLine::prefix(fullPath, folder, name, separator) + name, line);
 }
 
 void TestPlaylistLine::canBeLine_data()

@@ -1,3 +1,4 @@
+#include "biditext.h"
 #include "playlistbuilder.h"
 
 #include <QAbstractItemModelTester>
@@ -7,6 +8,17 @@
 #include <QTest>
 
 namespace {
+
+// A path written as on Windows ("C:\\Music\\a.mp3"), in the platform's own form: as written on
+// Windows, "/Music/a.mp3" elsewhere.
+QString n(const char *windowsPath)
+{
+    QString path = QString::fromUtf8(windowsPath);
+#ifndef Q_OS_WIN
+    path.replace(QLatin1String("C:\\"), QLatin1String("/")).replace(u'\\', u'/');
+#endif
+    return path;
+}
 
 QStringList rows(const QAbstractItemModel *model)
 {
@@ -62,13 +74,13 @@ private:
 void TestSelection::init()
 {
     m_builder = new PlaylistBuilder(QLocale(QLocale::English, QLocale::UnitedStates));
-    m_builder->setSeparator(u'\\');
     // The testers check every signal of both list models against the models' contents.
     for (QAbstractItemModel *model :
          {static_cast<QAbstractItemModel *>(m_builder->selection().displayModel()),
           static_cast<QAbstractItemModel *>(m_builder->selection().lineModel())}) {
         m_testers.append(new QAbstractItemModelTester(
-            model, QAbstractItemModelTester::FailureReportingMode::QtTest, m_builder));
+            model, QAbstractItemModelTester::FailureReportingMode::QtTest,
+            &m_builder->selection()));
     }
 }
 
@@ -82,54 +94,53 @@ void TestSelection::cleanup()
 void TestSelection::modeActsOnLaterAdditionsOnly()
 {
     QVERIFY(m_builder->pathMode()); // full paths from the start
-    QVERIFY(m_builder->addChosenFile("C:\\Music", "b.mp3").ok());
+    QVERIFY(m_builder->addChosenFile(n("C:\\Music"), "b.mp3").ok());
     m_builder->setPathMode(false);
-    QVERIFY(m_builder->addChosenFile("C:\\Music", "a.mp3").ok());
+    QVERIFY(m_builder->addChosenFile(n("C:\\Music"), "a.mp3").ok());
 
-    QCOMPARE(listed(*m_builder), QStringList({"C:\\Music\\b.mp3", "a.mp3"}));
+    QCOMPARE(listed(*m_builder), QStringList({n("C:\\Music\\b.mp3"), "a.mp3"}));
     QCOMPARE(displayed(*m_builder), QStringList({"a.mp3", "b.mp3"}));
 }
 
 void TestSelection::bothAddOperationsFormTheSameLine()
 {
-    m_builder->addChosenFile("C:\\", "a.mp3");
-    m_builder->addAllFiles("C:\\", {"a.mp3"});
-    m_builder->addChosenFile("C:\\Music", "a.mp3");
-    m_builder->addAllFiles("C:\\Music", {"a.mp3"});
-    QCOMPARE(listed(*m_builder),
-             QStringList({"C:\\a.mp3", "C:\\a.mp3", "C:\\Music\\a.mp3", "C:\\Music\\a.mp3"}));
+    m_builder->addChosenFile(n("C:\\"), "a.mp3");
+    m_builder->addAllFiles(n("C:\\"), {"a.mp3"});
+    m_builder->addChosenFile(n("C:\\Music"), "a.mp3");
+    m_builder->addAllFiles(n("C:\\Music"), {"a.mp3"});
+    QCOMPARE(listed(*m_builder), QStringList({n("C:\\a.mp3"), n("C:\\a.mp3"), n("C:\\Music\\a.mp3"),
+                                              n("C:\\Music\\a.mp3")}));
 }
 
 void TestSelection::duplicatesAreSeparateEntries()
 {
-    m_builder->addChosenFile("C:\\Music", "a.mp3");
-    m_builder->addChosenFile("C:\\Music", "a.mp3");
+    m_builder->addChosenFile(n("C:\\Music"), "a.mp3");
+    m_builder->addChosenFile(n("C:\\Music"), "a.mp3");
     QCOMPARE(displayed(*m_builder), QStringList({"a.mp3", "a.mp3"}));
-    QCOMPARE(listed(*m_builder), QStringList({"C:\\Music\\a.mp3", "C:\\Music\\a.mp3"}));
+    QCOMPARE(listed(*m_builder), QStringList({n("C:\\Music\\a.mp3"), n("C:\\Music\\a.mp3")}));
     m_builder->removeEntry(0);
     QCOMPARE(displayed(*m_builder), QStringList({"a.mp3"}));
-    QCOMPARE(listed(*m_builder), QStringList({"C:\\Music\\a.mp3"}));
+    QCOMPARE(listed(*m_builder), QStringList({n("C:\\Music\\a.mp3")}));
 }
 
 void TestSelection::removalTakesTheLineOfThatRow()
 {
     // The mixed selection: removing the first row (a.mp3, added last) leaves the other line.
-    m_builder->addChosenFile("C:\\Music", "b.mp3");
+    m_builder->addChosenFile(n("C:\\Music"), "b.mp3");
     m_builder->setPathMode(false);
-    m_builder->addChosenFile("C:\\Music", "a.mp3");
-    QVERIFY(m_builder->removeEntry(0).ok());
+    m_builder->addChosenFile(n("C:\\Music"), "a.mp3");
+    m_builder->removeEntry(0);
     QCOMPARE(displayed(*m_builder), QStringList({"b.mp3"}));
-    QCOMPARE(listed(*m_builder), QStringList({"C:\\Music\\b.mp3"}));
+    QCOMPARE(listed(*m_builder), QStringList({n("C:\\Music\\b.mp3")}));
 
     // Equal names from different folders: each row keeps its own line.
     m_builder->clearAll();
     m_builder->setPathMode(true);
-    m_builder->addChosenFile("C:\\x", "a.mp3");
-    m_builder->addChosenFile("C:\\y", "a.mp3");
-    m_builder->addChosenFile("C:\\z", "a.mp3");
-    QCOMPARE(m_builder->selection().lineOfDisplayRow(1), QString("C:\\y\\a.mp3"));
+    m_builder->addChosenFile(n("C:\\x"), "a.mp3");
+    m_builder->addChosenFile(n("C:\\y"), "a.mp3");
+    m_builder->addChosenFile(n("C:\\z"), "a.mp3");
     m_builder->removeEntry(1);
-    QCOMPARE(listed(*m_builder), QStringList({"C:\\x\\a.mp3", "C:\\z\\a.mp3"}));
+    QCOMPARE(listed(*m_builder), QStringList({n("C:\\x\\a.mp3"), n("C:\\z\\a.mp3")}));
 }
 
 void TestSelection::displayCollation_data()
@@ -154,10 +165,10 @@ void TestSelection::displayCollation()
     QFETCH(QStringList, shown);
     // One by one and all at once give the same order.
     for (const QString &name : added)
-        m_builder->addChosenFile("C:\\m", name);
+        m_builder->addChosenFile(n("C:\\m"), name);
     QCOMPARE(displayed(*m_builder), shown);
     m_builder->clearAll();
-    m_builder->addAllFiles("C:\\m", added);
+    m_builder->addAllFiles(n("C:\\m"), added);
     QCOMPARE(displayed(*m_builder), shown);
 }
 
@@ -170,49 +181,55 @@ void TestSelection::cLocaleStillIgnoresCaseAndComparesNumbers()
 
 void TestSelection::addAllFollowsTheFileListOrder()
 {
-    QVERIFY(m_builder->addAllFiles("C:\\m", {}).ok());
+    QVERIFY(m_builder->addAllFiles(n("C:\\m"), {}).ok());
     QCOMPARE(m_builder->selection().count(), 0);
 
-    QVERIFY(m_builder->addAllFiles("C:\\m", {"c.mp3", "a.mp3", "b.mp3"}).ok());
-    QCOMPARE(listed(*m_builder), QStringList({"C:\\m\\c.mp3", "C:\\m\\a.mp3", "C:\\m\\b.mp3"}));
+    QVERIFY(m_builder->addAllFiles(n("C:\\m"), {"c.mp3", "a.mp3", "b.mp3"}).ok());
+    QCOMPARE(listed(*m_builder),
+             QStringList({n("C:\\m\\c.mp3"), n("C:\\m\\a.mp3"), n("C:\\m\\b.mp3")}));
     QCOMPARE(displayed(*m_builder), QStringList({"a.mp3", "b.mp3", "c.mp3"}));
 }
 
 void TestSelection::addAllMergesIntoExistingEntries()
 {
-    m_builder->addChosenFile("C:\\old", "b.mp3");
-    m_builder->addChosenFile("C:\\old", "d.mp3");
-    m_builder->addAllFiles("C:\\new", {"e.mp3", "b.mp3", "a.mp3"});
+    m_builder->addChosenFile(n("C:\\old"), "b.mp3");
+    m_builder->addChosenFile(n("C:\\old"), "d.mp3");
+    m_builder->addAllFiles(n("C:\\new"), {"e.mp3", "b.mp3", "a.mp3"});
     QCOMPARE(displayed(*m_builder), QStringList({"a.mp3", "b.mp3", "b.mp3", "d.mp3", "e.mp3"}));
-    QCOMPARE(listed(*m_builder), QStringList({"C:\\old\\b.mp3", "C:\\old\\d.mp3", "C:\\new\\e.mp3",
-                                              "C:\\new\\b.mp3", "C:\\new\\a.mp3"}));
-    // The earlier b.mp3 stands first among the equal names.
-    QCOMPARE(m_builder->selection().lineOfDisplayRow(1), QString("C:\\old\\b.mp3"));
-    QCOMPARE(m_builder->selection().lineOfDisplayRow(2), QString("C:\\new\\b.mp3"));
+    QCOMPARE(listed(*m_builder),
+             QStringList({n("C:\\old\\b.mp3"), n("C:\\old\\d.mp3"), n("C:\\new\\e.mp3"),
+                          n("C:\\new\\b.mp3"), n("C:\\new\\a.mp3")}));
+    // The earlier b.mp3 stands first among the equal names: taking out the first of them
+    // takes out its line.
+    m_builder->removeEntry(1);
+    QCOMPARE(listed(*m_builder), QStringList({n("C:\\old\\d.mp3"), n("C:\\new\\e.mp3"),
+                                              n("C:\\new\\b.mp3"), n("C:\\new\\a.mp3")}));
 }
 
 void TestSelection::noCurrentEntryChangesNothing()
 {
-    m_builder->addChosenFile("C:\\m", "a.mp3");
-    QVERIFY(m_builder->addChosenFile("C:\\m", QString()).ok());
-    QVERIFY(m_builder->removeEntry(-1).ok());
-    QVERIFY(m_builder->removeEntry(5).ok());
-    QCOMPARE(listed(*m_builder), QStringList({"C:\\m\\a.mp3"}));
+    m_builder->addChosenFile(n("C:\\m"), "a.mp3");
+    QVERIFY(m_builder->addChosenFile(n("C:\\m"), QString()).ok());
+    m_builder->removeEntry(-1);
+    m_builder->removeEntry(5);
+    QCOMPARE(listed(*m_builder), QStringList({n("C:\\m\\a.mp3")}));
 }
 
 void TestSelection::namesWithLineBreaksAreRefused()
 {
-    const Outcome one = m_builder->addChosenFile("C:\\m", "bad\nname.mp3");
+    const Outcome one = m_builder->addChosenFile(n("C:\\m"), "bad\nname.mp3");
     QCOMPARE(one.status, Outcome::Status::Refused);
     QVERIFY(one.message.contains("bad\nname.mp3"));
     QCOMPARE(m_builder->selection().count(), 0);
 
-    const Outcome all = m_builder->addAllFiles("C:\\m", {"a.mp3", "b\r.mp3", "c.mp3", "d\n"});
+    const Outcome all = m_builder->addAllFiles(n("C:\\m"), {"a.mp3", "b\r.mp3", "c.mp3", "d\n"});
     QCOMPARE(all.status, Outcome::Status::Partial);
-    QCOMPARE(all.names, QStringList({"b\r.mp3", "d\n"}));
-    QCOMPARE(listed(*m_builder), QStringList({"C:\\m\\a.mp3", "C:\\m\\c.mp3"}));
+    QVERIFY(all.message.contains(BidiText::isolate("b\r.mp3")));
+    QVERIFY(all.message.contains(BidiText::isolate("d\n")));
+    QVERIFY(!all.message.contains("a.mp3") && !all.message.contains("c.mp3"));
+    QCOMPARE(listed(*m_builder), QStringList({n("C:\\m\\a.mp3"), n("C:\\m\\c.mp3")}));
 
-    const Outcome none = m_builder->addAllFiles("C:\\m", {"x\n"});
+    const Outcome none = m_builder->addAllFiles(n("C:\\m"), {"x\n"});
     QCOMPARE(none.status, Outcome::Status::Refused);
     QCOMPARE(m_builder->selection().count(), 2);
 }
@@ -233,16 +250,17 @@ void TestSelection::namesEndingInABlankAreRefused()
     QFETCH(QString, name);
     m_builder->setPathMode(fullPath);
 
-    const Outcome one = m_builder->addChosenFile("C:\\m", name);
+    const Outcome one = m_builder->addChosenFile(n("C:\\m"), name);
     QCOMPARE(one.status, Outcome::Status::Refused);
-    QCOMPARE(one.names, QStringList({name}));
+    QVERIFY(one.message.contains(BidiText::isolate(name)));
     // The reason says why: a blank at the end of a line is lost.
     QVERIFY2(one.message.contains("ينتهي بفراغ"), qPrintable(one.message));
     QCOMPARE(m_builder->selection().count(), 0);
 
-    const Outcome all = m_builder->addAllFiles("C:\\m", {"a.mp3", name, " b.mp3"});
+    const Outcome all = m_builder->addAllFiles(n("C:\\m"), {"a.mp3", name, " b.mp3"});
     QCOMPARE(all.status, Outcome::Status::Partial);
-    QCOMPARE(all.names, QStringList({name}));
+    QVERIFY(all.message.contains(BidiText::isolate(name)));
+    QVERIFY(!all.message.contains("a.mp3"));
     QCOMPARE(m_builder->selection().count(), 2);
 }
 
@@ -260,7 +278,8 @@ void TestSelection::namesThatAreNotTextAreRefused()
 
     const Outcome outcome = m_builder->addAllFiles(dir.path(), {undecoded, genuine});
     QCOMPARE(outcome.status, Outcome::Status::Partial);
-    QCOMPARE(outcome.names, QStringList({undecoded}));
+    QVERIFY(outcome.message.contains(BidiText::isolate(undecoded)));
+    QVERIFY(!outcome.message.contains(genuine));
     QVERIFY(outcome.message.contains("ترميز"));
     QCOMPARE(displayed(*m_builder), QStringList({genuine}));
     QCOMPARE(m_builder->addChosenFile(dir.path(), undecoded).status, Outcome::Status::Refused);
@@ -271,25 +290,25 @@ void TestSelection::limitIsNeverPassed()
     QStringList names;
     for (int i = 0; i < PlaylistBuilder::maxEntries - 1; ++i)
         names.append(QString("f%1.mp3").arg(i));
-    QVERIFY(m_builder->addAllFiles("C:\\m", names).ok());
+    QVERIFY(m_builder->addAllFiles(n("C:\\m"), names).ok());
     // Two more would pass the limit: nothing is added, not even the one that would fit.
-    const Outcome over = m_builder->addAllFiles("C:\\m", {"x.mp3", "y.mp3"});
+    const Outcome over = m_builder->addAllFiles(n("C:\\m"), {"x.mp3", "y.mp3"});
     QCOMPARE(over.status, Outcome::Status::Refused);
     QVERIFY(over.message.contains("32767"));
     QCOMPARE(m_builder->selection().count(), PlaylistBuilder::maxEntries - 1);
 
-    QVERIFY(m_builder->addChosenFile("C:\\m", "last.mp3").ok());
+    QVERIFY(m_builder->addChosenFile(n("C:\\m"), "last.mp3").ok());
     QCOMPARE(m_builder->selection().count(), PlaylistBuilder::maxEntries);
-    QCOMPARE(m_builder->addChosenFile("C:\\m", "more.mp3").status, Outcome::Status::Refused);
+    QCOMPARE(m_builder->addChosenFile(n("C:\\m"), "more.mp3").status, Outcome::Status::Refused);
     QCOMPARE(m_builder->selection().count(), PlaylistBuilder::maxEntries);
-    QCOMPARE(m_builder->lines().last(), QString("C:\\m\\last.mp3"));
+    QCOMPARE(m_builder->lines().last(), n("C:\\m\\last.mp3"));
 }
 
 void TestSelection::clearAll()
 {
     m_builder->clearAll();
     QCOMPARE(m_builder->selection().count(), 0);
-    m_builder->addAllFiles("C:\\m", {"a.mp3", "b.mp3"});
+    m_builder->addAllFiles(n("C:\\m"), {"a.mp3", "b.mp3"});
     m_builder->clearAll();
     QVERIFY(displayed(*m_builder).isEmpty());
     QVERIFY(listed(*m_builder).isEmpty());
@@ -321,12 +340,13 @@ void TestSelection::randomOperationsKeepBothListsLinked()
     const QStringList pool{"a.mp3", "B.mp3", "b.mp3", "track 2.mp3", "track 10.mp3", "أ.mp3"};
     int nextId = 0;
     const auto remember = [&](const QString &folder, const QString &name) {
-        model.append({nextId++, name, m_builder->pathMode() ? folder + "\\" + name : name});
+        model.append(
+            {nextId++, name, m_builder->pathMode() ? folder + QDir::separator() + name : name});
     };
 
     for (int step = 0; step < 400; ++step) {
         const int op = random.bounded(10);
-        const QString folder = QString("C:\\f%1").arg(random.bounded(3));
+        const QString folder = n("C:\\f%1").arg(random.bounded(3));
         if (op < 4) {
             const QString name = pool[random.bounded(pool.size())];
             m_builder->setPathMode(random.bounded(2) == 0);
@@ -355,10 +375,8 @@ void TestSelection::randomOperationsKeepBothListsLinked()
         QCOMPARE(listed(*m_builder), lines);
         const QList<Entry> sorted = displayOrder();
         QCOMPARE(m_builder->selection().count(), int(sorted.size()));
-        for (int row = 0; row < sorted.size(); ++row) {
+        for (int row = 0; row < sorted.size(); ++row)
             QCOMPARE(m_builder->selection().displayName(row), sorted[row].name);
-            QCOMPARE(m_builder->selection().lineOfDisplayRow(row), sorted[row].line);
-        }
     }
 }
 
