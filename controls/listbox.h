@@ -14,7 +14,8 @@
 // arithmetic: nothing is laid out per row, and inserting or removing a row costs no pass over
 // the others. The list scrolls by whole rows. It stays a QListView for everything else (the
 // item delegate, the selection, keyboard search, the list's accessible interface), but every
-// answer about geometry comes from here.
+// answer about geometry comes from here, and so do the notices that tell screen readers which
+// row is current and which rows come and go.
 class ListBox : public QListView
 {
     Q_OBJECT
