@@ -1,13 +1,61 @@
 #include "accessiblecontrols.h"
 
+#include "explorertree.h"
 #include "frame.h"
 #include "hlink.h"
 #include "label3d.h"
 #include "shape.h"
 
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWindow>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
+
+// The children a screen reader meets in a container: the controls that show when it shows.
+// Controls kept hidden, which the user never sees, are left out, and so are the rectangles,
+// which only decorate what they frame.
+QList<QWidget *> shownChildren(const QWidget *container)
+{
+    QList<QWidget *> shown;
+    for (QObject *object : container->children()) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (child && !child->isWindow() && child->isVisibleTo(container) &&
+            !qobject_cast<Shape *>(child))
+            shown.append(child);
+    }
+    return shown;
+}
+
+// A window or a frame, whose children are only those it shows.
+class ContainerAccessible : public QAccessibleWidget
+{
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+
+    int childCount() const override { return int(shownChildren(widget()).size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QWidget *> shown = shownChildren(widget());
+        if (index < 0 || index >= shown.size())
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(shown.at(index));
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child || !child->object() || !child->object()->isWidgetType())
+            return -1;
+        return int(shownChildren(widget()).indexOf(static_cast<QWidget *>(child->object())));
+    }
+};
 
 // A control whose name, unless one was set for it, is the text it shows.
 class CaptionedAccessible : public QAccessibleWidget
@@ -53,27 +101,296 @@ public:
     }
 };
 
-// Only a frame with a border shows its caption; one without is a plain pane.
-class FrameAccessible : public CaptionedAccessible
+// The program lists only its open windows: a window that has been closed but not yet destroyed,
+// or a tool tip that has faded, is no longer there for the user.
+class ApplicationAccessible : public QAccessibleApplication
 {
 public:
-    explicit FrameAccessible(Frame *frame)
-        : CaptionedAccessible(frame, QAccessible::Grouping, [](const QWidget *w) {
-              const auto *frame = static_cast<const Frame *>(w);
-              return frame->borderStyle() == Frame::None ? QString() : frame->caption().trimmed();
-          })
+    int childCount() const override { return int(openWindows().size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QWidget *> open = openWindows();
+        if (index < 0 || index >= open.size())
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(open.at(index));
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child || !child->object() || !child->object()->isWidgetType())
+            return -1;
+        return int(openWindows().indexOf(static_cast<QWidget *>(child->object())));
+    }
+
+private:
+    static QList<QWidget *> openWindows()
+    {
+        QList<QWidget *> open;
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            if (!window->isVisible() || window->type() == Qt::Popup)
+                continue;
+            QAccessibleInterface *root = window->accessibleRoot();
+            if (root && root->object() && root->object()->isWidgetType())
+                open.append(static_cast<QWidget *>(root->object()));
+        }
+        return open;
+    }
+};
+
+// An entry of the folder tree: its name, where that name stands, and whether the entry is
+// current, selected, expanded. Its place on the screen is the name's, so that a screen reader's
+// click on it lands where a click changes the folder.
+class FolderItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    FolderItemAccessible(ExplorerTree *tree, const QModelIndex &index)
+        : m_tree(tree), m_index(index)
     {}
+
+    bool isValid() const override { return m_tree && m_index.isValid(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_tree ? m_tree->window()->windowHandle() : nullptr; }
+
+    QAccessibleInterface *parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(m_tree.data());
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid() || t != QAccessible::Name)
+            return QString();
+        return m_index.data(Qt::DisplayRole).toString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+
+    QRect rect() const override
+    {
+        if (!isValid())
+            return QRect();
+        const QRect name = m_tree->nameRect(m_tree->itemFromIndex(m_index));
+        const QRect shown = name.intersected(m_tree->viewport()->rect());
+        if (shown.isEmpty())
+            return QRect();
+        return QRect(m_tree->viewport()->mapToGlobal(shown.topLeft()), shown.size());
+    }
+
+    QAccessible::Role role() const override { return QAccessible::TreeItem; }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        state.focusable = true;
+        state.selectable = true;
+        state.focused = m_tree->hasFocus() && m_tree->currentIndex() == m_index;
+        const QItemSelectionModel *selection = m_tree->selectionModel();
+        state.selected = selection && selection->isSelected(m_index);
+        state.disabled = !m_index.flags().testFlag(Qt::ItemIsEnabled);
+        if (m_tree->model()->hasChildren(m_index)) {
+            state.expandable = true;
+            state.expanded = m_tree->isExpanded(m_index);
+            state.collapsed = !state.expanded;
+        }
+        state.offscreen = rect().isEmpty();
+        return state;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface
+                   ? static_cast<QAccessibleActionInterface *>(this)
+                   : nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names{setFocusAction()};
+        if (isValid() && m_tree->model()->hasChildren(m_index))
+            names.append(toggleAction());
+        return names;
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (!isValid())
+            return;
+        if (actionName == setFocusAction()) {
+            m_tree->setCurrentIndex(m_index);
+            m_tree->setFocus();
+        } else if (actionName == toggleAction()) {
+            m_tree->setExpanded(m_index, !m_tree->isExpanded(m_index));
+        }
+    }
+
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+    QModelIndex index() const { return m_index; }
+    const ExplorerTree *tree() const { return m_tree; }
+
+private:
+    QPointer<ExplorerTree> m_tree;
+    QPersistentModelIndex m_index;
+};
+
+// The folder tree as a tree of its entries as they are laid out, top to bottom: the entries
+// of the top level and those of every expanded entry. Its header is hidden and is not offered.
+class FolderTreeAccessible : public QAccessibleWidget
+{
+public:
+    explicit FolderTreeAccessible(ExplorerTree *tree) : QAccessibleWidget(tree, QAccessible::Tree)
+    {
+        const auto forget = [this] { forgetRows(); };
+        QAbstractItemModel *model = tree->model();
+        m_connections = {
+            QObject::connect(tree, &QTreeView::expanded, tree, forget),
+            QObject::connect(tree, &QTreeView::collapsed, tree, forget),
+            QObject::connect(model, &QAbstractItemModel::rowsInserted, tree, forget),
+            QObject::connect(model, &QAbstractItemModel::rowsRemoved, tree, forget),
+            QObject::connect(model, &QAbstractItemModel::rowsMoved, tree, forget),
+            QObject::connect(model, &QAbstractItemModel::modelReset, tree, forget),
+            QObject::connect(model, &QAbstractItemModel::layoutChanged, tree, forget),
+        };
+    }
+
+    ~FolderTreeAccessible() override
+    {
+        for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+            QObject::disconnect(connection);
+        for (const auto &[index, id] : m_items)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return int(rows().size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const std::vector<QPersistentModelIndex> &shown = rows();
+        if (index < 0 || index >= int(shown.size()))
+            return nullptr;
+        return item(shown[size_t(index)]);
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child || child->role() != QAccessible::TreeItem || child->object())
+            return -1;
+        const auto *entry = static_cast<const FolderItemAccessible *>(child);
+        if (entry->tree() != tree())
+            return -1;
+        return rowOf(entry->index());
+    }
+
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QPoint point = tree()->viewport()->mapFromGlobal(QPoint(x, y));
+        const QModelIndex index = tree()->indexAt(point);
+        return index.isValid() ? item(index) : nullptr;
+    }
+
+    QAccessibleInterface *focusChild() const override
+    {
+        const QModelIndex current = tree()->currentIndex();
+        return tree()->hasFocus() && current.isValid() ? item(current) : nullptr;
+    }
+
+    // The entry's place among the laid-out entries; -1 when it is not laid out.
+    int rowOf(const QModelIndex &index) const
+    {
+        const std::vector<QPersistentModelIndex> &shown = rows();
+        for (size_t row = 0; row < shown.size(); ++row) {
+            if (shown[row] == index)
+                return int(row);
+        }
+        return -1;
+    }
+
+private:
+    ExplorerTree *tree() const { return static_cast<ExplorerTree *>(widget()); }
+
+    const std::vector<QPersistentModelIndex> &rows() const
+    {
+        if (!m_rows) {
+            m_rows.emplace();
+            const QAbstractItemModel *model = tree()->model();
+            const auto walk = [&](const auto &self, const QModelIndex &parent) -> void {
+                for (int row = 0, count = model->rowCount(parent); row < count; ++row) {
+                    const QModelIndex index = model->index(row, 0, parent);
+                    if (tree()->isRowHidden(row, parent))
+                        continue;
+                    m_rows->emplace_back(index);
+                    if (tree()->isExpanded(index))
+                        self(self, index);
+                }
+            };
+            walk(walk, tree()->rootIndex());
+        }
+        return *m_rows;
+    }
+
+    QAccessibleInterface *item(const QModelIndex &index) const
+    {
+        for (const auto &[known, id] : m_items) {
+            if (known == index)
+                return QAccessible::accessibleInterface(id);
+        }
+        auto *entry = new FolderItemAccessible(tree(), index);
+        m_items.emplace_back(QPersistentModelIndex(index),
+                             QAccessible::registerAccessibleInterface(entry));
+        return entry;
+    }
+
+    void forgetRows()
+    {
+        m_rows.reset();
+        // Entries that are gone go with their interfaces; the others keep theirs.
+        std::erase_if(m_items, [](const std::pair<QPersistentModelIndex, QAccessible::Id> &entry) {
+            if (entry.first.isValid())
+                return false;
+            QAccessible::deleteAccessibleInterface(entry.second);
+            return true;
+        });
+    }
+
+    mutable std::optional<std::vector<QPersistentModelIndex>> m_rows;
+    mutable std::vector<std::pair<QPersistentModelIndex, QAccessible::Id>> m_items;
+    QList<QMetaObject::Connection> m_connections;
+};
+
+// Only a frame with a border shows its caption; one without is a plain pane.
+class FrameAccessible : public ContainerAccessible
+{
+public:
+    explicit FrameAccessible(Frame *frame) : ContainerAccessible(frame, QAccessible::Grouping) {}
 
     QAccessible::Role role() const override
     {
-        return static_cast<const Frame *>(widget())->borderStyle() == Frame::None
-                   ? QAccessible::Pane
-                   : QAccessible::Grouping;
+        return frame()->borderStyle() == Frame::None ? QAccessible::Pane : QAccessible::Grouping;
     }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return frame()->borderStyle() == Frame::None ? QString() : frame()->caption().trimmed();
+        return ContainerAccessible::text(t);
+    }
+
+private:
+    const Frame *frame() const { return static_cast<const Frame *>(widget()); }
 };
 
 QAccessibleInterface *controlInterface(const QString &className, QObject *object)
 {
+    if (object && object == qApp && className == QLatin1String("QApplication"))
+        return new ApplicationAccessible;
     if (!object || !object->isWidgetType())
         return nullptr;
     auto *widget = static_cast<QWidget *>(object);
@@ -84,16 +401,38 @@ QAccessibleInterface *controlInterface(const QString &className, QObject *object
     }
     if (className == QLatin1String("Hlink"))
         return new LinkAccessible(static_cast<Hlink *>(widget));
+    if (className == QLatin1String("ExplorerTree"))
+        return new FolderTreeAccessible(static_cast<ExplorerTree *>(widget));
     if (className == QLatin1String("Frame"))
         return new FrameAccessible(static_cast<Frame *>(widget));
     if (className == QLatin1String("Shape") || className == QLatin1String("Picture"))
         return new QAccessibleWidget(widget, QAccessible::Graphic);
+    // Screen readers announce and list the top-level windows by these roles; a plain widget
+    // would read as a mere filler.
+    if (className == QLatin1String("QDialog"))
+        return new ContainerAccessible(widget, QAccessible::Dialog);
+    if (className == QLatin1String("QWidget") && widget->isWindow())
+        return new ContainerAccessible(widget, QAccessible::Window);
     return nullptr;
 }
 
 } // namespace
 
 namespace AccessibleControls {
+
+void notifyFolderEntry(ExplorerTree *tree, const QModelIndex &index, QAccessible::Event event)
+{
+    if (!QAccessible::isActive() || !index.isValid())
+        return;
+    auto *accessible =
+        dynamic_cast<FolderTreeAccessible *>(QAccessible::queryAccessibleInterface(tree));
+    const int row = accessible ? accessible->rowOf(index) : -1;
+    if (row < 0)
+        return;
+    QAccessibleEvent entryEvent(tree, event);
+    entryEvent.setChild(row);
+    QAccessible::updateAccessibility(&entryEvent);
+}
 
 void install()
 {

@@ -1,5 +1,6 @@
 #include "explorertree.h"
 
+#include "accessiblecontrols.h"
 #include "namecollator.h"
 
 #include <QDir>
@@ -82,6 +83,7 @@ bool isUserVolume(const QStorageInfo &volume)
 
 ExplorerTree::ExplorerTree(QWidget *parent) : QTreeWidget(parent)
 {
+    AccessibleControls::install();
     const QFileIconProvider icons;
     m_folderIcon = icons.icon(QAbstractFileIconProvider::Folder);
     m_driveIcon = icons.icon(QAbstractFileIconProvider::Drive);
@@ -234,6 +236,25 @@ void ExplorerTree::raiseDirChanged(const QTreeWidgetItem *item)
     if (!path.isEmpty())
         m_path = path;
     emit OnDirChanged();
+}
+
+void ExplorerTree::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // Not QTreeView's, whose notice counts the hidden header among the entries.
+    QAbstractItemView::currentChanged(current, previous);
+    if (hasFocus())
+        AccessibleControls::notifyFolderEntry(this, current, QAccessible::Focus);
+}
+
+void ExplorerTree::selectionChanged(const QItemSelection &selected,
+                                    const QItemSelection &deselected)
+{
+    // Not QTreeView's, for the same reason.
+    QAbstractItemView::selectionChanged(selected, deselected);
+    AccessibleControls::notifyFolderEntry(this, selected.indexes().value(0),
+                                          QAccessible::SelectionAdd);
+    AccessibleControls::notifyFolderEntry(this, deselected.indexes().value(0),
+                                          QAccessible::SelectionRemove);
 }
 
 void ExplorerTree::addStandardFolders()

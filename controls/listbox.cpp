@@ -2,6 +2,7 @@
 
 #include "rowdelegate.h"
 
+#include <QAccessible>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -150,7 +151,74 @@ void ListBox::doItemsLayout()
 void ListBox::setModel(QAbstractItemModel *model)
 {
     m_rowHeight = 0;
+    for (const QMetaObject::Connection &connection : std::as_const(m_rowConnections))
+        disconnect(connection);
+    m_rowConnections.clear();
     QListView::setModel(model);
+    if (!model)
+        return;
+
+    // Connected after the view's own handlers, so that the accessible list has taken in each
+    // change before the rows it concerns are named.
+    m_rowConnections = {
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex &parent, int first, int last) {
+                    if (parent == rootIndex())
+                        announceRows(QAccessible::ObjectCreated, first, last);
+                }),
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex &parent, int first, int last) {
+                    if (parent == rootIndex())
+                        announceRows(QAccessible::ObjectDestroyed, first, last);
+                }),
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+                [this] { announceRows(QAccessible::ObjectDestroyed, 0, rowCount() - 1); }),
+        connect(model, &QAbstractItemModel::modelReset, this,
+                [this] { announceRows(QAccessible::ObjectCreated, 0, rowCount() - 1); }),
+    };
+}
+
+void ListBox::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // Not QListView's, which names the row by a layout that this list does not keep and so
+    // tells screen readers of the list instead of the row.
+    QAbstractItemView::currentChanged(current, previous);
+    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(current.row());
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void ListBox::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    // Not QListView's, for the same reason as the current row's.
+    QAbstractItemView::selectionChanged(selected, deselected);
+    if (!QAccessible::isActive())
+        return;
+    const auto tell = [this](const QItemSelection &rows, QAccessible::Event type) {
+        const QModelIndexList indexes = rows.indexes();
+        if (indexes.isEmpty())
+            return;
+        QAccessibleEvent event(this, type);
+        event.setChild(indexes.constFirst().row());
+        QAccessible::updateAccessibility(&event);
+    };
+    tell(selected, QAccessible::SelectionAdd);
+    tell(deselected, QAccessible::SelectionRemove);
+}
+
+void ListBox::announceRows(QAccessible::Event event, int first, int last)
+{
+    // Screen readers learn of rows that come and go from these events; the view's own
+    // notice of a changed model does not reach them. A hidden list has nothing to tell.
+    if (!QAccessible::isActive() || !isVisible())
+        return;
+    for (int row = first; row <= last; ++row) {
+        QAccessibleEvent rowEvent(this, event);
+        rowEvent.setChild(row);
+        QAccessible::updateAccessibility(&rowEvent);
+    }
 }
 
 QModelIndex ListBox::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers)

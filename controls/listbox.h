@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAccessible>
+#include <QList>
 #include <QListView>
 
 #include <utility>
@@ -12,7 +14,8 @@
 // arithmetic: nothing is laid out per row, and inserting or removing a row costs no pass over
 // the others. The list scrolls by whole rows. It stays a QListView for everything else (the
 // item delegate, the selection, keyboard search, the list's accessible interface), but every
-// answer about geometry comes from here.
+// answer about geometry comes from here, and so do the notices that tell screen readers which
+// row is current and which rows come and go.
 class ListBox : public QListView
 {
     Q_OBJECT
@@ -60,6 +63,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(const QItemSelection &selected,
+                          const QItemSelection &deselected) override;
 
 private:
     int rowCount() const;
@@ -69,6 +75,9 @@ private:
     // the list; an empty range (first > last) when it meets none.
     std::pair<int, int> rowsIn(int top, int bottom) const;
     void updateScrollBars();
+    // Tells screen readers that the rows from first to last have come or are about to go.
+    void announceRows(QAccessible::Event event, int first, int last);
 
     mutable int m_rowHeight = 0; // 0 until measured
+    QList<QMetaObject::Connection> m_rowConnections;
 };
