@@ -253,7 +253,7 @@ def check_tab_order(reader, env):
           f"the folder tree's current entry {first!r} was not told: {reader.focused}")
     stops = []
     for expected in ["الملفات", "نفذ", "الملفات المطلوبة", "تحديد الكل", "حذف الكل", "خروج",
-                     "حول", "أسماء الملفات فقط", "الملحق", "المجلدات"]:
+                     "حول", "مسار الملفات كاملاً", "الملحق", "المجلدات"]:
         before = control_of(last_focus(reader))
         key(env, "Tab")
         reader.wait_for(lambda: control_of(last_focus(reader)) != before, 5)
