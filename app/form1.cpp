@@ -217,8 +217,12 @@ void Form1::ET_OnDirChanged()
 
 void Form1::Text1_Change()
 {
-    if (Text1->text().isEmpty())
+    if (Text1->text().isEmpty()) {
         Text1->setText(QStringLiteral(".")); // runs this handler again, nested
+        // The caret goes to the start, as in a Windows text box whose text is set: what is typed
+        // next stands before the "." ("mp3." gives "*.mp3.", which the pattern reads as "*.mp3").
+        Text1->setCursorPosition(0);
+    }
     File1->setPattern(QStringLiteral("*.") + Text1->text());
     if (Text1->text() == QLatin1StringView("."))
         File1->setPattern(QStringLiteral("*.*"));

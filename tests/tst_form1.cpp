@@ -230,6 +230,17 @@ void TestForm1::extensionBox_data()
     QTest::newRow("bracket is literal") << "["
                                         << "["
                                         << "*.[" << QStringList{};
+    // "\b" is Backspace, "\x7f" Delete. The emptied box holds "." with the caret before it.
+    QTest::newRow("typed after emptying") << "\bmp3"
+                                          << "mp3."
+                                          << "*.mp3." << QStringList{"a.mp3", "b.mp3", "C.MP3"};
+    QTest::newRow("backspace on the refilled box") << "\b\b"
+                                                   << "."
+                                                   << "*.*" << all;
+    QTest::newRow("delete on the refilled box")
+        << "\b\x7fmp3"
+        << "mp3."
+        << "*.mp3." << QStringList{"a.mp3", "b.mp3", "C.MP3"};
 }
 
 void TestForm1::extensionBox()
@@ -245,8 +256,14 @@ void TestForm1::extensionBox()
     text1->selectAll();
     if (typed.isEmpty())
         QTest::keyClick(text1, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(text1, typed);
+    for (const QChar c : typed) {
+        if (c == u'\b')
+            QTest::keyClick(text1, Qt::Key_Backspace);
+        else if (c == u'\x7f')
+            QTest::keyClick(text1, Qt::Key_Delete);
+        else
+            QTest::keyClicks(text1, c);
+    }
     QCOMPARE(text1->text(), boxText);
     QCOMPARE(file1()->Pattern(), pattern);
     QCOMPARE(rows(file1()), files);
