@@ -177,6 +177,7 @@ void Form1::connectEvents()
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
     connect(Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
+    connect(File1, &FileListBox::FilesLeftOut, this, &Form1::File1_FilesLeftOut);
 }
 
 void Form1::paintEvent(QPaintEvent *)
@@ -191,6 +192,10 @@ void Form1::showEvent(QShowEvent *event)
     if (!m_placed) {
         m_placed = true;
         WindowPlacement::centreOnScreen(this, screen());
+        // What the first folder's listing leaves out is told over the window, once it stands.
+        QMetaObject::invokeMethod(
+            this, [this] { tellFilesLeftOut(File1->isTruncated(), File1->unreadableCount() > 0); },
+            Qt::QueuedConnection);
     }
     QWidget::showEvent(event);
 }
@@ -202,6 +207,31 @@ void Form1::tell(const Outcome &outcome)
     MessageBox::tell(this, programName, outcome.message,
                      outcome.status == Outcome::Status::Failed ? QMessageBox::Critical
                                                                : QMessageBox::Warning);
+}
+
+void Form1::tellFilesLeftOut(bool cut, bool unreadable)
+{
+    if (!cut && !unreadable)
+        return;
+    const QString folder = BidiText::isolate(File1->Path());
+    // The counts are of the files that the extension lets through.
+    const QString files = File1->Pattern() == QLatin1StringView("*.*")
+                              ? QStringLiteral("ملفات")
+                              : QStringLiteral("ملفات مطابقة للملحق");
+    QStringList sentences;
+    if (cut) {
+        sentences.append(QStringLiteral("في المجلد «%1» %2 أكثر مما تتسع له قائمة الملفات: عددها "
+                                        "%3، ولا يظهر منها إلا أول %4 بترتيب الأسماء، ولا يضيف "
+                                        "«تحديد الكل» غيرها.")
+                             .arg(folder, files, QString::number(File1->matchingCount()),
+                                  QString::number(File1->ListCount())));
+    }
+    if (unreadable) {
+        sentences.append(QStringLiteral("في المجلد «%1» %2 لا يمكن عرضها، لأن أسماءها ليست نصاً "
+                                        "صالحاً بترميز النظام: عددها %3.")
+                             .arg(folder, files, QString::number(File1->unreadableCount())));
+    }
+    MessageBox::tell(this, programName, sentences.join(u'\n'), QMessageBox::Information);
 }
 
 void Form1::Form_Load()
@@ -303,4 +333,11 @@ void Form1::Command5_Click()
 {
     Form2 form2(this);
     form2.exec();
+}
+
+void Form1::File1_FilesLeftOut(bool cut, bool unreadable)
+{
+    // Before the window is shown nothing is told: its first showing tells what is left out then.
+    if (m_placed)
+        tellFilesLeftOut(cut, unreadable);
 }

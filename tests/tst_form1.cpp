@@ -1,4 +1,5 @@
 #include "appsetup.h"
+#include "biditext.h"
 #include "explorertree.h"
 #include "filelistbox.h"
 #include "form1.h"
@@ -50,6 +51,7 @@ private slots:
     void extensionBox();
     void clickOnAFolderNameShowsItsFiles();
     void folderThatCannotBeShownKeepsTheFileList();
+    void filesLeftOutAreToldOncePerFolder();
     void doubleClicksAddAndRemove();
     void selectAllAndDeleteAll();
     void executeWritesThePlaylist();
@@ -304,6 +306,71 @@ void TestForm1::folderThatCannotBeShownKeepsTheFileList()
     QCOMPARE(file1()->Path(), QDir::toNativeSeparators(m_dir->filePath("music")));
     QCOMPARE(file1()->ListCount(), 5);
     QCOMPARE(m_form->builder().lines(), QStringList({"/x/kept.mp3"}));
+}
+
+// A listing that leaves files out (more than a list holds, names that are not text) is told
+// once for each folder shown; the start folder's once the window is there.
+void TestForm1::filesLeftOutAreToldOncePerFolder()
+{
+#ifdef Q_OS_UNIX
+    const QString big = m_dir->filePath("big");
+    const QString odd = m_dir->filePath("odd");
+    QVERIFY(QDir().mkpath(big));
+    QVERIFY(QDir().mkpath(odd));
+    for (int i = 0; i <= ListBox::maxCount; ++i)
+        QVERIFY(TestFiles::writeFile(big + QString("/f%1.mp3").arg(i, 5, 10, QChar(u'0'))));
+    QVERIFY(TestFiles::createRaw(QFile::encodeName(big) + "/\xff.mp3"));
+    QVERIFY(TestFiles::createRaw(QFile::encodeName(odd) + "/\xfe 1.mp3"));
+    QVERIFY(TestFiles::createRaw(QFile::encodeName(odd) + "/\xfe 2.txt"));
+    const auto isolated = [](const QString &path) {
+        return BidiText::isolate(QDir::toNativeSeparators(path));
+    };
+
+    const int boxes = MessageBox::count();
+    for (int i = 0; i < 4; ++i)
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(big));
+    Form1 form;
+    QDir::setCurrent(before);
+    QCOMPARE(MessageBox::count(), boxes);
+    form.show();
+    QTRY_COMPARE(MessageBox::count(), boxes + 1);
+    QCOMPARE(MessageBox::lastText(),
+             QString("في المجلد «%1» ملفات أكثر مما تتسع له قائمة الملفات: عددها 32768، ولا يظهر "
+                     "منها إلا أول 32767 بترتيب الأسماء، ولا يضيف «تحديد الكل» غيرها.\n"
+                     "في المجلد «%1» ملفات لا يمكن عرضها، لأن أسماءها ليست نصاً صالحاً بترميز "
+                     "النظام: عددها 1.")
+                 .arg(isolated(big)));
+
+    auto *list = form.findChild<FileListBox *>("File1");
+    QVERIFY(list->setPath(odd));
+    QCOMPARE(MessageBox::count(), boxes + 2);
+    QCOMPARE(MessageBox::lastText(),
+             QString("في المجلد «%1» ملفات لا يمكن عرضها، لأن أسماءها ليست نصاً صالحاً بترميز "
+                     "النظام: عددها 2.")
+                 .arg(isolated(odd)));
+    // The same folder listed again says nothing more.
+    QVERIFY(list->Refresh());
+    auto *text1 = form.findChild<QLineEdit *>("Text1");
+    text1->selectAll();
+    QTest::keyClicks(text1, "mp3");
+    QCOMPARE(list->unreadableCount(), 1);
+    QCOMPARE(MessageBox::count(), boxes + 2);
+
+    // Back in the big folder, with the extension: told again, of the matching files.
+    QVERIFY(list->setPath(big));
+    QCOMPARE(MessageBox::count(), boxes + 3);
+    QVERIFY(MessageBox::lastText().startsWith(
+        QString("في المجلد «%1» ملفات مطابقة للملحق أكثر").arg(isolated(big))));
+    // Saving a playlist there reads it again without a word.
+    SaveDialog::setNextFileName(big + "/list");
+    form.findChild<QAbstractButton *>("Command1")->click();
+    QVERIFY(QFile::exists(big + "/list.m3u"));
+    QCOMPARE(MessageBox::count(), boxes + 3);
+#else
+    QSKIP("names are always text here");
+#endif
 }
 
 void TestForm1::doubleClicksAddAndRemove()
