@@ -146,14 +146,24 @@ bool RowDelegate::isElided(const QStyleOptionViewItem &option, const QModelIndex
 bool RowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
                             const QStyleOptionViewItem &option, const QModelIndex &index)
 {
-    if (event && view && event->type() == QEvent::ToolTip && index.isValid() &&
-        !index.data(Qt::ToolTipRole).isValid() && isElided(option, index)) {
-        QString tip = displayText(index.data(Qt::DisplayRole), option.locale);
-        // A name is plain text, whatever it looks like.
-        if (Qt::mightBeRichText(tip))
-            tip = Qt::convertFromPlainText(tip);
-        QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
-        return true;
+    if (!event || !view || event->type() != QEvent::ToolTip ||
+        index.data(Qt::ToolTipRole).isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    if (!index.isValid() || !isElided(option, index)) {
+        // The list's own tip shows instead. The general delegate would first ask for no tip,
+        // which hides the list's tip a moment after every move of the pointer.
+        if (!view->toolTip().isEmpty()) {
+            event->ignore();
+            return false;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
+    // The tip reads in the row's direction, not in that of its first letter, and a name is
+    // plain text, whatever it looks like.
+    const QChar mark = option.direction == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E);
+    QString tip = mark + displayText(index.data(Qt::DisplayRole), option.locale);
+    if (Qt::mightBeRichText(tip))
+        tip = Qt::convertFromPlainText(tip);
+    QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+    return true;
 }

@@ -405,10 +405,12 @@ void TestListBox::cutRowsShowTheWholeTextAsToolTip()
     m_list->resize(120, 6 * m_list->rowHeight());
     m_list->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
+    // The tip starts with a mark of the row's direction.
     const auto tipAt = [this](QPoint point) {
         QHelpEvent help(QEvent::ToolTip, point, m_list->viewport()->mapToGlobal(point));
         QApplication::sendEvent(m_list->viewport(), &help);
-        return QToolTip::text();
+        QString tip = QToolTip::text();
+        return tip.startsWith(QChar(0x200E)) ? tip.mid(1) : tip;
     };
     const auto row = [this](int row) { return m_list->visualRect(m_model->index(row)).center(); };
 
