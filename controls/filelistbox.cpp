@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QStringListModel>
 
 #include <algorithm>
@@ -26,66 +25,98 @@ struct Listing
     qsizetype unreadable = 0;
 };
 
-// Qt's reading of a folder passes over the names whose bytes are not text in the system's
-// encoding. Counts those of them that the list would show: regular files, links to them
-// included, not hidden, matching the pattern as far as their readable characters tell.
-qsizetype countUnreadableNames(const QString &folder, const FilePattern &pattern)
-{
-    qsizetype count = 0;
 #ifdef Q_OS_UNIX
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return 0;
-    QStringDecoder decoder(QStringDecoder::System, QStringDecoder::Flag::Stateless);
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArrayView bytes(entry->d_name);
-        if (bytes.startsWith('.') ||
-            std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+// Whether the bytes are UTF-8, the system's encoding for Qt on Unix, as Qt's decoder takes it:
+// no overlong forms, no surrogates, nothing past U+10FFFF.
+bool isUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const auto *const end = p + bytes.size();
+    while (p < end) {
+        const uchar lead = *p++;
+        if (lead < 0x80)
             continue;
-        decoder.resetState();
-        const QString text = decoder(bytes);
-        if (!decoder.hasError())
-            continue;
-        bool regular = entry->d_type == DT_REG;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat status;
-            regular =
-                ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+        qsizetype more = 0;
+        char32_t code = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            code = lead & 0x07;
+        } else {
+            return false;
         }
-        if (regular && pattern.matches(text))
-            ++count;
+        if (end - p < more)
+            return false;
+        for (qsizetype i = 0; i < more; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        p += more;
+        if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+            (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
+            return false;
     }
-    ::closedir(dir);
-#else
-    Q_UNUSED(folder);
-    Q_UNUSED(pattern);
-#endif
-    return count;
+    return true;
 }
+#endif
 
 // The folder's matching files in the order of the platform's file list: letter case ignored,
 // digits compared one by one, not as numbers. Names that differ only in case keep a fixed order
-// among them.
+// among them. Hidden files stay out; links to files count.
 std::optional<Listing> readFolder(const QString &folder, const FilePattern &pattern)
 {
     const QFileInfo info(folder);
     if (!info.isDir() || !info.isReadable())
         return std::nullopt;
 
+    Listing listing;
     QStringList names;
-    // Hidden files stay out because QDir::Hidden is not asked for; links to files count.
+#ifdef Q_OS_UNIX
+    // Read here rather than through Qt, which passes over the names whose bytes are not text in
+    // the system's encoding: those are counted, as far as their readable characters match.
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return std::nullopt;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView bytes(entry->d_name);
+        if (bytes.startsWith('.')) // hidden, and the folder itself and its parent
+            continue;
+        const bool readable = isUtf8(bytes);
+        QString name = QString::fromLocal8Bit(bytes);
+        if (!pattern.matches(name))
+            continue;
+        bool file = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat status;
+            file =
+                ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+        }
+        if (!file)
+            continue;
+        if (readable)
+            names.append(std::move(name));
+        else
+            ++listing.unreadable;
+    }
+    ::closedir(dir);
+#else
     QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         QString name = it.nextFileInfo().fileName();
         if (pattern.matches(name))
             names.append(std::move(name));
     }
+#endif
 
     const QCollator collator = nameCollator(false);
     const auto before = nameOrder(collator);
-    Listing listing;
     listing.matching = names.size();
-    listing.unreadable = countUnreadableNames(folder, pattern);
     if (names.size() > ListBox::maxCount) {
         // Only the first maxCount are shown: pick them, then sort just those.
         std::nth_element(names.begin(), names.begin() + ListBox::maxCount, names.end(), before);
