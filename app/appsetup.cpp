@@ -57,6 +57,10 @@ void apply(QApplication &app)
 
     // The windows were designed with "MS Sans Serif", which has no Arabic script here.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), uiFontFamily());
+    // File names hold Latin letters and emoji too. The colour emoji font comes before the
+    // system's other fallbacks, some of which draw a few emoji in black and white.
+    QFont::insertSubstitutions(uiFontFamily(),
+                               {QStringLiteral("Noto Sans"), QStringLiteral("Noto Color Emoji")});
 
     QApplication::setFont(designFont(uiFontFamily(), 8.25));
 }

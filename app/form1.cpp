@@ -186,6 +186,7 @@ void Form1::connectEvents()
     connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
     connect(Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
+    connect(File1, &FileListBox::FilesLeftOut, this, &Form1::File1_FilesLeftOut);
 }
 
 void Form1::paintEvent(QPaintEvent *)
@@ -200,6 +201,10 @@ void Form1::showEvent(QShowEvent *event)
     if (!m_placed) {
         m_placed = true;
         WindowPlacement::centreOnScreen(this, screen());
+        // What the first folder's listing leaves out is told over the window, once it stands.
+        QMetaObject::invokeMethod(
+            this, [this] { tellFilesLeftOut(File1->isTruncated(), File1->unreadableCount() > 0); },
+            Qt::QueuedConnection);
     }
     QWidget::showEvent(event);
 }
@@ -211,6 +216,31 @@ void Form1::tell(const Outcome &outcome)
     MessageBox::tell(this, programName, outcome.message,
                      outcome.status == Outcome::Status::Failed ? QMessageBox::Critical
                                                                : QMessageBox::Warning);
+}
+
+void Form1::tellFilesLeftOut(bool cut, bool unreadable)
+{
+    if (!cut && !unreadable)
+        return;
+    const QString folder = BidiText::isolate(File1->Path());
+    // The counts are of the files that the extension lets through.
+    const QString files = File1->Pattern() == QLatin1StringView("*.*")
+                              ? QStringLiteral("ملفات")
+                              : QStringLiteral("ملفات مطابقة للملحق");
+    QStringList sentences;
+    if (cut) {
+        sentences.append(QStringLiteral("في المجلد «%1» %2 أكثر مما تتسع له قائمة الملفات: عددها "
+                                        "%3، ولا يظهر منها إلا أول %4 بترتيب الأسماء، ولا يضيف "
+                                        "«تحديد الكل» غيرها.")
+                             .arg(folder, files, QString::number(File1->matchingCount()),
+                                  QString::number(File1->ListCount())));
+    }
+    if (unreadable) {
+        sentences.append(QStringLiteral("في المجلد «%1» %2 لا يمكن عرضها، لأن أسماءها ليست نصاً "
+                                        "صالحاً بترميز النظام: عددها %3.")
+                             .arg(folder, files, QString::number(File1->unreadableCount())));
+    }
+    MessageBox::tell(this, programName, sentences.join(u'\n'), QMessageBox::Information);
 }
 
 void Form1::Form_Load()
@@ -228,8 +258,12 @@ void Form1::ET_OnDirChanged()
 
 void Form1::Text1_Change()
 {
-    if (Text1->text().isEmpty())
+    if (Text1->text().isEmpty()) {
         Text1->setText(QStringLiteral(".")); // runs this handler again, nested
+        // The caret goes to the start, as in a Windows text box whose text is set: what is typed
+        // next stands before the "." ("mp3." gives "*.mp3.", which the pattern reads as "*.mp3").
+        Text1->setCursorPosition(0);
+    }
     File1->setPattern(QStringLiteral("*.") + Text1->text());
     if (Text1->text() == QLatin1StringView("."))
         File1->setPattern(QStringLiteral("*.*"));
@@ -310,4 +344,11 @@ void Form1::Command5_Click()
 {
     Form2 form2(this);
     form2.exec();
+}
+
+void Form1::File1_FilesLeftOut(bool cut, bool unreadable)
+{
+    // Before the window is shown nothing is told: its first showing tells what is left out then.
+    if (m_placed)
+        tellFilesLeftOut(cut, unreadable);
 }

@@ -44,6 +44,7 @@ public slots:
     void Command3_Click();
     void Command4_Click();
     void Command5_Click();
+    void File1_FilesLeftOut(bool cut, bool unreadable);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -54,6 +55,7 @@ private:
     void setTabOrder();
     void connectEvents();
     void tell(const Outcome &outcome);
+    void tellFilesLeftOut(bool cut, bool unreadable);
 
     PlaylistBuilder m_builder;
     QByteArray m_encoding;

@@ -35,7 +35,20 @@ public:
 
     // True when the folder holds more matching files than the list can show; it then shows
     // the first maxCount of them in sorted order.
-    bool isTruncated() const { return m_truncated; }
+    bool isTruncated() const { return m_matching > maxCount; }
+    // The folder's files that match the pattern, shown or not.
+    qsizetype matchingCount() const { return m_matching; }
+    // Matching files whose names are not text in the system's encoding: they cannot be shown
+    // and are not counted in matchingCount().
+    qsizetype unreadableCount() const { return m_unreadable; }
+
+signals:
+    // Raised when a listing leaves files out that it has not left out before since the list
+    // came to its folder: `cut` when the list is truncated, `unreadable` when some names cannot
+    // be shown. Each is raised at most once for a folder, however often it is listed again
+    // (Refresh, a new pattern) until the list moves to another folder. The list's first
+    // folder, listed while it is made, raises it before anything can listen.
+    void FilesLeftOut(bool cut, bool unreadable);
 
 private:
     bool list(const QString &path, bool keepCurrent);
@@ -43,5 +56,8 @@ private:
     QStringListModel *m_model;
     QString m_path;
     FilePattern m_pattern;
-    bool m_truncated = false;
+    qsizetype m_matching = 0;
+    qsizetype m_unreadable = 0;
+    bool m_toldCut = false;
+    bool m_toldUnreadable = false;
 };

@@ -5,11 +5,17 @@
 #include <QStringView>
 
 // A file-name pattern as the user types it into the extension box, matched the way the
-// Windows file list matches it: letter case ignored, "*" for any run of characters, "?" for
-// one character, several patterns separated by ";". Every other character, "[" and "]"
-// included, stands for itself. A pattern that ends in ".*" also lets through names that have
-// no full stop at all, so "*.*" lets every name through. A text with no pattern in it (empty,
-// or only ";") lets nothing through.
+// Windows file list matches it: letter case ignored, "*" for any run of characters, several
+// patterns separated by ";". Every other character, "[" and "]" included, stands for itself,
+// with three exceptions around full stops:
+// - "?" takes one character, or none where the name has a full stop or ends ("*.mp?" lets
+//   "d.mp" through), and never takes a full stop;
+// - a full stop at the end of a pattern, or before "*" or "?", also matches the end of the
+//   name: "*.mp3." lets "a.mp3" through, "x.*" lets "x" through, so "*.*" lets every name
+//   through;
+// - a "*" before a full stop never takes the name's last full stop, so "*." lets through only
+//   the names without an extension.
+// A text with no pattern in it (empty, or only ";") lets nothing through.
 class FilePattern
 {
 public:
@@ -20,12 +26,25 @@ public:
     bool matches(QStringView name) const;
 
 private:
+    enum class Kind : quint8 {
+        Literal,   // one character, case-folded
+        Star,      // any run
+        StarToDot, // any run that leaves the name's last full stop
+        Question,  // one character other than a full stop, or none before one or at the end
+        EndDot,    // a full stop, or the end of the name
+    };
+    struct Step
+    {
+        Kind kind;
+        char16_t c; // for a literal
+    };
     struct Part
     {
-        QString folded;            // case-folded, runs of "*" made one
-        qsizetype minimum = 0;     // characters a name needs at least: all but the "*"
-        bool anyExtension = false; // ends in ".*"
+        QList<Step> steps;
+        qsizetype minimum = 0; // characters a name needs at least: one per literal
     };
+
+    static bool matchSteps(const QList<Step> &steps, QStringView name);
 
     QString m_text;
     QList<Part> m_parts; // empty parts dropped

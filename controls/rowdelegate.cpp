@@ -1,10 +1,55 @@
 #include "rowdelegate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QTextDocument>
 #include <QTextLayout>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace {
+
+// Characters that end a line of text.
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x000A: // line feed
+    case 0x000B: // line tabulation
+    case 0x000C: // form feed
+    case 0x000D: // carriage return
+    case 0x0085: // next line
+    case 0x2028: // line separator
+    case 0x2029: // paragraph separator
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Rows with an icon, a check box or wrapped text are the general delegate's.
+bool isPlainRow(const QStyleOptionViewItem &row)
+{
+    return !(row.features &
+             (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator |
+              QStyleOptionViewItem::WrapText));
+}
+
+// A row without an icon or a check box gives the text its whole width but for the margin the
+// style keeps for the focus frame. Asking the style for the text's rectangle would lay the text
+// out once more only to find that out.
+QRect textRoom(const QStyleOptionViewItem &row, const QStyle *style)
+{
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, row.widget) + 1;
+    return row.rect.adjusted(margin, 0, -margin, 0);
+}
+
+QStyle *styleOf(const QStyleOptionViewItem &row)
+{
+    return row.widget ? row.widget->style() : QApplication::style();
+}
 
 // Lays the text out as one line as wide as the room, aligned in it as the row asks; the line
 // is invalid when there is no text.
@@ -34,23 +79,18 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     QStyleOptionViewItem row = option;
     initStyleOption(&row, index);
     // Anything beyond one line of text is left to the general delegate.
-    if (row.features & (QStyleOptionViewItem::HasDecoration |
-                        QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::WrapText)) {
+    if (!isPlainRow(row)) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
     const QWidget *widget = row.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
+    QStyle *style = styleOf(row);
 
     painter->save();
     painter->setClipRect(row.rect);
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &row, painter, widget);
 
-    // A row without an icon or a check box gives the text its whole width but for the margin
-    // the style keeps for the focus frame. Asking the style for the text's rectangle would lay
-    // the text out once more only to find that out.
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    const QRect room = row.rect.adjusted(margin, 0, -margin, 0);
+    const QRect room = textRoom(row, style);
 
     const QPalette::ColorGroup group = !(row.state & QStyle::State_Enabled)  ? QPalette::Disabled
                                        : !(row.state & QStyle::State_Active) ? QPalette::Inactive
@@ -81,4 +121,49 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
     }
     painter->restore();
+}
+
+QString RowDelegate::displayText(const QVariant &value, const QLocale &locale) const
+{
+    QString text = QStyledItemDelegate::displayText(value, locale);
+    if (std::any_of(text.cbegin(), text.cend(), isLineBreak))
+        std::replace_if(text.begin(), text.end(), isLineBreak, QChar(0x21B5)); // ↵
+    return text;
+}
+
+bool RowDelegate::isElided(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem row = option;
+    initStyleOption(&row, index);
+    if (!isPlainRow(row))
+        return false;
+    const int width = textRoom(row, styleOf(row)).width();
+    QTextLayout layout;
+    const QTextLine line = layOut(layout, row.text, row, width);
+    return line.isValid() && line.naturalTextWidth() > width;
+}
+
+bool RowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                            const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (!event || !view || event->type() != QEvent::ToolTip ||
+        index.data(Qt::ToolTipRole).isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    if (!index.isValid() || !isElided(option, index)) {
+        // The list's own tip shows instead. The general delegate would first ask for no tip,
+        // which hides the list's tip a moment after every move of the pointer.
+        if (!view->toolTip().isEmpty()) {
+            event->ignore();
+            return false;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    // The tip reads in the row's direction, not in that of its first letter, and a name is
+    // plain text, whatever it looks like.
+    const QChar mark = option.direction == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E);
+    QString tip = mark + displayText(index.data(Qt::DisplayRole), option.locale);
+    if (Qt::mightBeRichText(tip))
+        tip = Qt::convertFromPlainText(tip);
+    QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+    return true;
 }

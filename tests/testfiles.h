@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QString>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 // Small file helpers for the tests' fixtures.
 namespace TestFiles {
 
@@ -20,5 +25,14 @@ inline bool writeFile(const QString &path, const QByteArray &bytes = {})
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+#ifdef Q_OS_UNIX
+// Creates an empty file under a name given as bytes, which need not be text.
+inline bool createRaw(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+    return fd >= 0 && ::close(fd) == 0;
+}
+#endif
 
 } // namespace TestFiles

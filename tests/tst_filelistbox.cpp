@@ -10,6 +10,11 @@
 
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 QStringList rows(const FileListBox &list)
@@ -42,6 +47,7 @@ private slots:
     void fileNameIsTheCurrentRow();
     void doubleClickOnARowRaisesDblClick();
     void moreThanMaxCountShowsTheFirstInOrder();
+    void unreadableNamesAreCounted();
 
 private:
     QString fixture(const QString &name) const { return m_dir->filePath(name); }
@@ -249,16 +255,77 @@ void TestFileListBox::moreThanMaxCountShowsTheFirstInOrder()
         QVERIFY(TestFiles::writeFile(
             big.filePath(QStringLiteral("f%1.mp3").arg(i, 5, 10, QChar(u'0')))));
 
+    QSignalSpy leftOut(m_list.get(), &FileListBox::FilesLeftOut);
     QVERIFY(m_list->setPath(big.path()));
     QVERIFY(m_list->isTruncated());
+    QCOMPARE(m_list->matchingCount(), total);
     QCOMPARE(m_list->ListCount(), ListBox::maxCount);
     QCOMPARE(m_list->List(0), QStringLiteral("f00000.mp3"));
     QCOMPARE(m_list->List(ListBox::maxCount - 1), QStringLiteral("f32766.mp3"));
+    QCOMPARE(leftOut.count(), 1);
+    QCOMPARE(leftOut.at(0), (QVariantList{true, false}));
 
     // A pattern that leaves fewer lifts the limit.
     m_list->setPattern("f1*.mp3");
     QVERIFY(!m_list->isTruncated());
     QCOMPARE(m_list->ListCount(), 10000);
+    QCOMPARE(m_list->matchingCount(), 10000);
+
+    // Told once for the folder: listing it again, cut or not, raises nothing more; clicking it
+    // again is no change of folder.
+    m_list->setPattern("*.*");
+    QVERIFY(m_list->Refresh());
+    QVERIFY(m_list->setPath(big.path()));
+    QVERIFY(m_list->isTruncated());
+    QCOMPARE(leftOut.count(), 1);
+    // Coming back from another folder tells again.
+    QVERIFY(m_list->setPath(m_dir->path()));
+    QVERIFY(m_list->setPath(big.path()));
+    QCOMPARE(leftOut.count(), 2);
+
+    // A folder first shown with a pattern that leaves fewer tells when a pattern cuts it.
+    QVERIFY(m_list->setPath(m_dir->path()));
+    m_list->setPattern("f1*.mp3");
+    QVERIFY(m_list->setPath(big.path()));
+    QCOMPARE(leftOut.count(), 2);
+    m_list->setPattern("*.mp3");
+    QCOMPARE(leftOut.count(), 3);
+    QCOMPARE(leftOut.at(2), (QVariantList{true, false}));
+}
+
+// Names whose bytes are not UTF-8 cannot be shown; those the list would show are counted.
+void TestFileListBox::unreadableNamesAreCounted()
+{
+#ifdef Q_OS_UNIX
+    const QByteArray folder = QFile::encodeName(m_dir->path()) + '/';
+    const auto create = [&](const QByteArray &name) { return TestFiles::createRaw(folder + name); };
+    QVERIFY(create("\xff.mp3"));
+    QVERIFY(create("caf\xe9.txt"));
+    QVERIFY(create(".\xfe hidden.mp3"));
+    QVERIFY(::mkdir((folder + "\xfd folder.mp3").constData(), 0755) == 0);
+    QVERIFY(::symlink("b.mp3", (folder + "\xfc link.mp3").constData()) == 0);
+    QVERIFY(::symlink("missing", (folder + "\xfb dangling.mp3").constData()) == 0);
+
+    QSignalSpy leftOut(m_list.get(), &FileListBox::FilesLeftOut);
+    QVERIFY(m_list->setPath(fixture("folder.mp3")));
+    QVERIFY(m_list->setPath(m_dir->path()));
+    // The readable names are shown as before.
+    QCOMPARE(m_list->ListCount(), 7);
+    QCOMPARE(m_list->matchingCount(), 7);
+    QCOMPARE(m_list->unreadableCount(), 3);
+    QCOMPARE(leftOut.count(), 1);
+    QCOMPARE(leftOut.at(0), (QVariantList{false, true}));
+
+    // Counted as the pattern lets them through; told once for the folder.
+    const std::pair<const char *, int> patterns[] = {{"*.mp3", 2}, {"*.txt", 1}, {"*.ogg", 0}};
+    for (const auto &[pattern, count] : patterns) {
+        m_list->setPattern(QString::fromLatin1(pattern));
+        QCOMPARE(m_list->unreadableCount(), count);
+    }
+    QCOMPARE(leftOut.count(), 1);
+#else
+    QSKIP("names are always text here");
+#endif
 }
 
 QTEST_MAIN(TestFileListBox)

@@ -36,13 +36,23 @@ void TestFilePattern::matches_data()
     QTest::newRow("extension alone without its dot") << "*.mp3"
                                                      << "mp3" << false;
 
-    // "?" takes exactly one character.
+    // "?" takes one character; before a full stop or at the end of the name, also none.
     QTest::newRow("? one") << "?.mp3"
                            << "a.mp3" << true;
     QTest::newRow("? two") << "?.mp3"
                            << "ab.mp3" << false;
-    QTest::newRow("? none") << "?.mp3"
-                            << ".mp3" << false;
+    QTest::newRow("? none before a full stop") << "?.mp3"
+                                               << ".mp3" << true;
+    QTest::newRow("? none at the end") << "*.mp?"
+                                       << "d.mp" << true;
+    QTest::newRow("? one at the end") << "*.mp?"
+                                      << "d.mp3" << true;
+    QTest::newRow("?? two at the end") << "*.mp?"
+                                       << "d.mp33" << false;
+    QTest::newRow("? not none inside") << "a?c"
+                                       << "ac" << false;
+    QTest::newRow("? never a full stop") << "a?c"
+                                         << "a.c" << false;
     QTest::newRow("?* at least one") << "?*"
                                      << "a" << true;
 
@@ -98,6 +108,27 @@ void TestFilePattern::matches_data()
     QTest::newRow("*. trailing dot") << "*."
                                      << "a." << true;
 
+    // A full stop at the end stands for the end of the name too; "*." is the names without an
+    // extension.
+    QTest::newRow("trailing dot ignored") << "*.mp3."
+                                          << "a.mp3" << true;
+    QTest::newRow("trailing dot, dot in the name") << "*.MP3."
+                                                   << "a.b.mp3" << true;
+    QTest::newRow("trailing dot, other extension") << "*.mp3."
+                                                   << "a.mp3x" << false;
+    QTest::newRow("*. no extension") << "*."
+                                     << "README" << true;
+    QTest::newRow("*. with extension") << "*."
+                                       << "a.mp3" << false;
+    QTest::newRow("*. two full stops") << "*."
+                                       << "a.b.c" << false;
+    QTest::newRow("*.? no extension") << "*.?"
+                                      << "README" << true;
+    QTest::newRow("*.? longer extension") << "*.?"
+                                          << "a.mp3" << false;
+    QTest::newRow("a*. no extension") << "a*."
+                                      << "abc" << true;
+
     // Brackets and the rest stand for themselves.
     QTest::newRow("brackets literal") << "[ab].mp3"
                                       << "[ab].mp3" << true;
@@ -144,7 +175,8 @@ void TestFilePattern::hostileText_data()
     QTest::newRow("long pattern, short name") << QString(100000, u'x') << "x" << false;
     QTest::newRow("long name") << "*.mp3" << QString(100000, u'n') + ".mp3" << true;
     QTest::newRow("only stars") << QString(10000, u'*') << as << true;
-    QTest::newRow("only question marks") << QString(301, u'?') << as << false;
+    QTest::newRow("question marks, one more") << QString(301, u'?') << as << true;
+    QTest::newRow("question marks, one less") << QString(299, u'?') << as << false;
     QTest::newRow("lone surrogate") << QString(QChar(0xd800)) << QString(QChar(0xd800)) << true;
 }
 

@@ -1,4 +1,5 @@
 #include "appsetup.h"
+#include "biditext.h"
 #include "explorertree.h"
 #include "filelistbox.h"
 #include "form1.h"
@@ -58,6 +59,7 @@ private slots:
     void enterOnAFolderShowsItsFiles();
     void folderThatCannotBeShownKeepsTheFileList_data();
     void folderThatCannotBeShownKeepsTheFileList();
+    void filesLeftOutAreToldOncePerFolder();
     void doubleClicksAddAndRemove();
     void selectAllAndDeleteAll();
     void executeWritesThePlaylist();
@@ -239,6 +241,17 @@ void TestForm1::extensionBox_data()
     QTest::newRow("bracket is literal") << "["
                                         << "["
                                         << "*.[" << QStringList{};
+    // "\b" is Backspace, "\x7f" Delete. The emptied box holds "." with the caret before it.
+    QTest::newRow("typed after emptying") << "\bmp3"
+                                          << "mp3."
+                                          << "*.mp3." << QStringList{"a.mp3", "b.mp3", "C.MP3"};
+    QTest::newRow("backspace on the refilled box") << "\b\b"
+                                                   << "."
+                                                   << "*.*" << all;
+    QTest::newRow("delete on the refilled box")
+        << "\b\x7fmp3"
+        << "mp3."
+        << "*.mp3." << QStringList{"a.mp3", "b.mp3", "C.MP3"};
 }
 
 void TestForm1::extensionBox()
@@ -254,8 +267,14 @@ void TestForm1::extensionBox()
     text1->selectAll();
     if (typed.isEmpty())
         QTest::keyClick(text1, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(text1, typed);
+    for (const QChar c : typed) {
+        if (c == u'\b')
+            QTest::keyClick(text1, Qt::Key_Backspace);
+        else if (c == u'\x7f')
+            QTest::keyClick(text1, Qt::Key_Delete);
+        else
+            QTest::keyClicks(text1, c);
+    }
     QCOMPARE(text1->text(), boxText);
     QCOMPARE(file1()->Pattern(), pattern);
     QCOMPARE(rows(file1()), files);
@@ -375,6 +394,71 @@ void TestForm1::folderThatCannotBeShownKeepsTheFileList()
     }
     QFile::setPermissions(bad, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+// A listing that leaves files out (more than a list holds, names that are not text) is told
+// once for each folder shown; the start folder's once the window is there.
+void TestForm1::filesLeftOutAreToldOncePerFolder()
+{
+#ifdef Q_OS_UNIX
+    const QString big = m_dir->filePath("big");
+    const QString odd = m_dir->filePath("odd");
+    QVERIFY(QDir().mkpath(big));
+    QVERIFY(QDir().mkpath(odd));
+    for (int i = 0; i <= ListBox::maxCount; ++i)
+        QVERIFY(TestFiles::writeFile(big + QString("/f%1.mp3").arg(i, 5, 10, QChar(u'0'))));
+    QVERIFY(TestFiles::createRaw(QFile::encodeName(big) + "/\xff.mp3"));
+    QVERIFY(TestFiles::createRaw(QFile::encodeName(odd) + "/\xfe 1.mp3"));
+    QVERIFY(TestFiles::createRaw(QFile::encodeName(odd) + "/\xfe 2.txt"));
+    const auto isolated = [](const QString &path) {
+        return BidiText::isolate(QDir::toNativeSeparators(path));
+    };
+
+    const int boxes = MessageBox::count();
+    for (int i = 0; i < 4; ++i)
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(big));
+    Form1 form;
+    QDir::setCurrent(before);
+    QCOMPARE(MessageBox::count(), boxes);
+    form.show();
+    QTRY_COMPARE(MessageBox::count(), boxes + 1);
+    QCOMPARE(MessageBox::lastText(),
+             QString("في المجلد «%1» ملفات أكثر مما تتسع له قائمة الملفات: عددها 32768، ولا يظهر "
+                     "منها إلا أول 32767 بترتيب الأسماء، ولا يضيف «تحديد الكل» غيرها.\n"
+                     "في المجلد «%1» ملفات لا يمكن عرضها، لأن أسماءها ليست نصاً صالحاً بترميز "
+                     "النظام: عددها 1.")
+                 .arg(isolated(big)));
+
+    auto *list = form.findChild<FileListBox *>("File1");
+    QVERIFY(list->setPath(odd));
+    QCOMPARE(MessageBox::count(), boxes + 2);
+    QCOMPARE(MessageBox::lastText(),
+             QString("في المجلد «%1» ملفات لا يمكن عرضها، لأن أسماءها ليست نصاً صالحاً بترميز "
+                     "النظام: عددها 2.")
+                 .arg(isolated(odd)));
+    // The same folder listed again says nothing more.
+    QVERIFY(list->Refresh());
+    auto *text1 = form.findChild<QLineEdit *>("Text1");
+    text1->selectAll();
+    QTest::keyClicks(text1, "mp3");
+    QCOMPARE(list->unreadableCount(), 1);
+    QCOMPARE(MessageBox::count(), boxes + 2);
+
+    // Back in the big folder, with the extension: told again, of the matching files.
+    QVERIFY(list->setPath(big));
+    QCOMPARE(MessageBox::count(), boxes + 3);
+    QVERIFY(MessageBox::lastText().startsWith(
+        QString("في المجلد «%1» ملفات مطابقة للملحق أكثر").arg(isolated(big))));
+    // Saving a playlist there reads it again without a word.
+    SaveDialog::setNextFileName(big + "/list");
+    form.findChild<QAbstractButton *>("Command1")->click();
+    QVERIFY(QFile::exists(big + "/list.m3u"));
+    QCOMPARE(MessageBox::count(), boxes + 3);
+#else
+    QSKIP("names are always text here");
+#endif
 }
 
 void TestForm1::doubleClicksAddAndRemove()

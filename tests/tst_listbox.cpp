@@ -1,11 +1,14 @@
 #include "listbox.h"
 #include "rowdelegate.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -66,6 +69,8 @@ private slots:
     void rowHeightFollowsTheFont();
     void rowsLookAsTheGeneralDelegateDrawsThem_data();
     void rowsLookAsTheGeneralDelegateDrawsThem();
+    void lineBreaksShowAsAMark();
+    void cutRowsShowTheWholeTextAsToolTip();
 
 private:
     static constexpr int shownRows = 5;
@@ -357,6 +362,70 @@ void TestListBox::rowsLookAsTheGeneralDelegateDrawsThem()
     const QImage own = draw(nullptr);
     QVERIFY(!own.isNull());
     QCOMPARE(own, draw(&general));
+}
+
+// A text with a line break is drawn on its one line with a mark for each break, as the general
+// delegate draws the marked text; the list still gives the text as it is.
+void TestListBox::lineBreaksShowAsAMark()
+{
+    const QStringList names{QStringLiteral("one\ntwo.mp3"), QStringLiteral("a\r\nb"),
+                            QStringLiteral("x\u2029y")};
+    QStringListModel model(names);
+    QStringListModel marked(
+        {QStringLiteral("one↵two.mp3"), QStringLiteral("a↵↵b"), QStringLiteral("x↵y")});
+    const auto draw = [](QAbstractItemModel *shown, QAbstractItemDelegate *delegate) {
+        ListBox list;
+        list.resize(180, 120);
+        list.setModel(shown);
+        if (delegate)
+            list.setItemDelegate(delegate);
+        list.show();
+        if (!QTest::qWaitForWindowExposed(&list))
+            return QImage();
+        return list.grab().toImage();
+    };
+    QStyledItemDelegate general;
+    const QImage own = draw(&model, nullptr);
+    QVERIFY(!own.isNull());
+    QCOMPARE(own, draw(&marked, &general));
+
+    ListBox list;
+    list.setModel(&model);
+    QCOMPARE(list.List(0), names[0]);
+}
+
+// A row cut short shows its whole text in a tool tip; the other rows and the empty part of the
+// list show the list's own tool tip, if it has one.
+void TestListBox::cutRowsShowTheWholeTextAsToolTip()
+{
+    const QString longName = QStringLiteral("a name far too long for this narrow list.mp3");
+    const QString markup = QStringLiteral("<b>bold</b> and a name far too long for this list");
+    m_model->setStringList({QStringLiteral("short"), longName, markup,
+                            QStringLiteral("two lines\nof a name far too long for this list")});
+    m_list->resize(120, 6 * m_list->rowHeight());
+    m_list->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
+    // The tip starts with a mark of the row's direction.
+    const auto tipAt = [this](QPoint point) {
+        QHelpEvent help(QEvent::ToolTip, point, m_list->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(m_list->viewport(), &help);
+        QString tip = QToolTip::text();
+        return tip.startsWith(QChar(0x200E)) ? tip.mid(1) : tip;
+    };
+    const auto row = [this](int row) { return m_list->visualRect(m_model->index(row)).center(); };
+
+    QCOMPARE(tipAt(row(0)), QString());
+    QCOMPARE(tipAt(row(1)), longName);
+    QCOMPARE(tipAt(row(3)), QStringLiteral("two lines↵of a name far too long for this list"));
+    // Markup in a name is shown as written.
+    const QString shown = tipAt(row(2));
+    QVERIFY2(shown.contains(QStringLiteral("&lt;b&gt;bold")), qPrintable(shown));
+
+    const QString own = QStringLiteral("الملفات المطلوب وضعها في الملف ");
+    m_list->setToolTip(own);
+    QCOMPARE(tipAt(row(0)), own);
+    QCOMPARE(tipAt(row(1)), longName);
+    QCOMPARE(tipAt(QPoint(5, m_list->viewport()->height() - 2)), own);
 }
 
 QTEST_MAIN(TestListBox)

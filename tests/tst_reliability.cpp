@@ -225,12 +225,17 @@ void TestReliability::folderThatVanishesWhileShown()
 
 void TestReliability::hugeFolder()
 {
-    const int total = 100000;
+    const int total = ListBox::maxCount + 100;
     for (int i = 0; i < total; ++i)
         QVERIFY(TestFiles::writeFile(
             m_dir->filePath(QString("music/%1.mp3").arg(i, 6, 10, QChar(u'0')))));
+    // The cut is told, naming the folder and both counts.
+    MessageBox::setNextAnswer(QMessageBox::Ok);
     QVERIFY(file1()->setPath(music()));
     QCOMPARE(file1()->ListCount(), ListBox::maxCount);
+    for (const QString &part :
+         {music(), QString::number(total), QString::number(ListBox::maxCount)})
+        QVERIFY2(MessageBox::lastText().contains(part), qPrintable(MessageBox::lastText()));
 
     click("Command2");
     QCOMPARE(m_form->builder().selection().count(), ListBox::maxCount);
