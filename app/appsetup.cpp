@@ -7,13 +7,6 @@
 #include <QLocale>
 #include <QTranslator>
 
-// The pictures are compiled into the windows' static library, whose resources are linked in
-// only when named.
-static void initResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
-
 namespace AppSetup {
 
 QString uiFontFamily()
@@ -36,7 +29,6 @@ QFont designFont(const QString &family, qreal pointSize)
 
 void apply(QApplication &app)
 {
-    initResources();
     app.setApplicationName(QStringLiteral("Korvela"));
     // The window's own 32-pixel icon, and the drawings of the other sizes for title bars,
     // task switchers and scaled screens that ask for them.

@@ -9,7 +9,7 @@
 #include "frame.h"
 #include "label3d.h"
 #include "listbox.h"
-#include "messagebox.h"
+#include "messages.h"
 #include "playlistexport.h"
 #include "savedialog.h"
 #include "twips.h"
@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -35,7 +34,8 @@ QFont designFont(qreal pointSize)
     return AppSetup::designFont(QStringLiteral("MS Sans Serif"), pointSize);
 }
 
-Label3D *folderLabel(QWidget *parent, const QString &caption, quint32 face)
+// A caption of the window: a shadowed label in the design font, yellow shadow.
+Label3D *shadowedLabel(QWidget *parent, const QString &caption, quint32 face)
 {
     auto *label = new Label3D(parent);
     label->setCaption(caption);
@@ -76,11 +76,11 @@ Form1::~Form1() = default;
 void Form1::createControls()
 {
     // Controls as they stand in the window: name, container, place and size in twips, text.
-    Label3D2 = place(folderLabel(this, QStringLiteral("المجلدات"), 0x000000C0),
+    Label3D2 = place(shadowedLabel(this, QStringLiteral("المجلدات"), 0x000000C0),
                      QStringLiteral("Label3D2"), Twips::rect(1320, 0, 750, 300));
-    Label3D3 = place(folderLabel(this, QStringLiteral("الملفات"), 0x000000C0),
+    Label3D3 = place(shadowedLabel(this, QStringLiteral("الملفات"), 0x000000C0),
                      QStringLiteral("Label3D3"), Twips::rect(5400, 0, 660, 300));
-    Label3D4 = place(folderLabel(this, QStringLiteral("الملفات المطلوبة"), 0x000000C0),
+    Label3D4 = place(shadowedLabel(this, QStringLiteral("الملفات المطلوبة"), 0x000000C0),
                      QStringLiteral("Label3D4"), Twips::rect(9120, 0, 1245, 300));
 
     Frame2 = place(new Frame(this), QStringLiteral("Frame2"), Twips::rect(0, 0, 615, 255));
@@ -107,18 +107,15 @@ void Form1::createControls()
                      Twips::rect(120, 6720, 1695, 375));
 
     Frame4 = place(new Frame(this), QStringLiteral("Frame4"), Twips::rect(2280, 6240, 975, 855));
-    Label3D1 = place(folderLabel(Frame4, QStringLiteral("الملحق "), 0x000000FF),
+    Label3D1 = place(shadowedLabel(Frame4, QStringLiteral("الملحق "), 0x000000FF),
                      QStringLiteral("Label3D1"), Twips::rect(240, 120, 675, 300));
     Text1 = place(new QLineEdit(QStringLiteral("."), Frame4), QStringLiteral("Text1"),
                   Twips::rect(120, 450, 735, 345));
     Text1->setAlignment(Qt::AlignCenter);
     Text1->setFont(designFont(9.75));
 
-    // The playlist text is assembled as a plain string: a text box would not keep carriage
-    // returns exactly. The box stays, hidden, as the window was designed.
-    Text2 =
-        place(new QPlainTextEdit(this), QStringLiteral("Text2"), Twips::rect(3480, 6120, 375, 375));
-    Text2->hide();
+    // The playlist text is assembled as plain bytes when it is saved: a hidden text box would
+    // hold a second copy of it and not keep carriage returns exactly.
     List2 = place(new ListBox(this), QStringLiteral("List2"), Twips::rect(3480, 6120, 495, 420));
     List2->setModel(m_builder.selection().lineModel());
     List2->hide();
@@ -213,9 +210,9 @@ void Form1::tell(const Outcome &outcome)
 {
     if (outcome.message.isEmpty())
         return;
-    MessageBox::tell(this, programName, outcome.message,
-                     outcome.status == Outcome::Status::Failed ? QMessageBox::Critical
-                                                               : QMessageBox::Warning);
+    Messages::tell(this, programName, outcome.message,
+                   outcome.status == Outcome::Status::Failed ? QMessageBox::Critical
+                                                             : QMessageBox::Warning);
 }
 
 void Form1::tellFilesLeftOut(bool cut, bool unreadable)
@@ -240,7 +237,7 @@ void Form1::tellFilesLeftOut(bool cut, bool unreadable)
                                         "صالحاً بترميز النظام: عددها %3.")
                              .arg(folder, files, QString::number(File1->unreadableCount())));
     }
-    MessageBox::tell(this, programName, sentences.join(u'\n'), QMessageBox::Information);
+    Messages::tell(this, programName, sentences.join(u'\n'), QMessageBox::Information);
 }
 
 void Form1::Form_Load()
@@ -304,7 +301,7 @@ void Form1::Command1_Click()
         return;
     const QString target = PlaylistExport::targetName(Coco->FileName());
     if (QFileInfo::exists(target) && !QFileInfo(target).isDir()) {
-        const auto answer = MessageBox::ask(
+        const auto answer = Messages::ask(
             this, programName,
             QStringLiteral("الملف «%1» موجود. هل تريد استبداله بقائمة التشغيل الجديدة؟")
                 .arg(BidiText::isolate(target)),
@@ -333,7 +330,7 @@ void Form1::Command3_Click()
 
 void Form1::Command4_Click()
 {
-    const auto answer = MessageBox::ask(
+    const auto answer = Messages::ask(
         this, programName, QStringLiteral("هل تريد حقا الخروج من البرنامج"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Information);
     if (answer == QMessageBox::Yes)

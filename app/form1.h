@@ -11,7 +11,6 @@ class Label3D;
 class ListBox;
 class Frame;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class SaveDialog;
@@ -31,7 +30,11 @@ public:
     // The 8-bit encoding of the playlist files; empty (the default) for the system's own.
     void setPlaylistEncoding(const QByteArray &encoding) { m_encoding = encoding; }
 
-public slots:
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private slots:
     void Form_Load();
     void ET_OnDirChanged();
     void Text1_Change();
@@ -46,10 +49,6 @@ public slots:
     void Command5_Click();
     void File1_FilesLeftOut(bool cut, bool unreadable);
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
     void createControls();
     void setTabOrder();
@@ -62,26 +61,25 @@ private:
     QPixmap m_background;
     bool m_placed = false;
 
-    Label3D *Label3D2;
-    Label3D *Label3D3;
-    Label3D *Label3D4;
-    Frame *Frame2;
-    Frame *Frame1;
-    ExplorerTree *ET;
-    FileListBox *File1;
-    ListBox *List1;
-    QPushButton *Command5;
-    QPushButton *Command4;
-    Frame *Frame4;
-    Label3D *Label3D1;
-    QLineEdit *Text1;
-    QPlainTextEdit *Text2;
-    ListBox *List2;
-    Frame *Frame3;
-    QRadioButton *optA;
-    QRadioButton *optB;
-    QPushButton *Command1;
-    QPushButton *Command2;
-    QPushButton *Command3;
-    SaveDialog *Coco;
+    Label3D *Label3D2 = nullptr;
+    Label3D *Label3D3 = nullptr;
+    Label3D *Label3D4 = nullptr;
+    Frame *Frame2 = nullptr;
+    Frame *Frame1 = nullptr;
+    ExplorerTree *ET = nullptr;
+    FileListBox *File1 = nullptr;
+    ListBox *List1 = nullptr;
+    QPushButton *Command5 = nullptr;
+    QPushButton *Command4 = nullptr;
+    Frame *Frame4 = nullptr;
+    Label3D *Label3D1 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    ListBox *List2 = nullptr;
+    Frame *Frame3 = nullptr;
+    QRadioButton *optA = nullptr;
+    QRadioButton *optB = nullptr;
+    QPushButton *Command1 = nullptr;
+    QPushButton *Command2 = nullptr;
+    QPushButton *Command3 = nullptr;
+    SaveDialog *Coco = nullptr;
 };

@@ -60,8 +60,8 @@ struct ShapeSetting
 {
     quint32 border;
     bool visible;
-    int fillStyle;
-    int drawMode;
+    Shape::FillStyle fillStyle;
+    Shape::DrawMode drawMode;
 };
 
 constexpr ShapeSetting shapeSettings[] = {

@@ -26,26 +26,27 @@ public slots:
     // Unloading the window also stops its animation.
     void done(int result) override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private slots:
     // One step of the frame animation; Timer1 runs it every 100 ms while the window is open.
     void Timer1_Timer();
     void Command1_Click();
     void Command2_Click();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     void createControls();
     void setTabOrder();
 
-    std::array<Label3D *, 3> Label3D2;
-    Label3D *Label3D1;
-    Hlink *Hlink1;
-    Picture *Image1;
-    std::array<Shape *, 5> Shape1;
-    QLineEdit *a;
-    QTimer *Timer1;
-    QPushButton *Command1;
-    QPushButton *Command2;
+    std::array<Label3D *, 3> Label3D2{};
+    Label3D *Label3D1 = nullptr;
+    Hlink *Hlink1 = nullptr;
+    Picture *Image1 = nullptr;
+    std::array<Shape *, 5> Shape1{};
+    QLineEdit *a = nullptr;
+    QTimer *Timer1 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QPushButton *Command2 = nullptr;
 };

@@ -40,15 +40,15 @@ public:
     // Everything printed since the window was loaded, in the order printed.
     QList<PrintedLine> printedLines() const { return m_printed; }
 
-public slots:
-    void Form_Load();
-    void Form_Activate();
-    void Command1_Click();
-
 protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private slots:
+    void Form_Load();
+    void Form_Activate();
+    void Command1_Click();
 
 private:
     void focusWindowChanged(QWindow *focusWindow);
@@ -60,5 +60,5 @@ private:
     QPoint m_printPosition;
     QList<PrintedLine> m_printed;
 
-    QPushButton *Command1;
+    QPushButton *Command1 = nullptr;
 };

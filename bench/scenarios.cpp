@@ -199,7 +199,7 @@ Comparison Scenarios::removeEntries(int count, int runs)
         timer.start();
         for (int i = 0; i < count; ++i) {
             m_list1->setListIndex(m_list1->ListCount() / 2);
-            m_form->List1_DblClick();
+            emit m_list1->DblClick(); // as a double-click on the row raises it
         }
         settle(m_list1);
         const qint64 elapsed = timer.nsecsElapsed();

@@ -2,7 +2,7 @@
 
 #include "accessiblecontrols.h"
 #include "biditext.h"
-#include "messagebox.h"
+#include "messages.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>
@@ -43,11 +43,11 @@ bool Hlink::open()
         return false;
     if (!QDesktopServices::openUrl(url)) {
         // Without a mail program the desktop opens nothing: say so instead of staying silent.
-        MessageBox::tell(window(), window()->windowTitle(),
-                         QStringLiteral("لم يُفتح العنوان «%1»: لا يوجد برنامج بريد معدّ لفتحه "
-                                        "على هذا الحاسوب.")
-                             .arg(BidiText::isolate(m_linktext)),
-                         QMessageBox::Warning);
+        Messages::tell(window(), window()->windowTitle(),
+                       QStringLiteral("لم يُفتح العنوان «%1»: لا يوجد برنامج بريد معدّ لفتحه "
+                                      "على هذا الحاسوب.")
+                           .arg(BidiText::isolate(m_linktext)),
+                       QMessageBox::Warning);
         return false;
     }
     emit opened(url);

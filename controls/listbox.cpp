@@ -145,7 +145,7 @@ void ListBox::scrollTo(const QModelIndex &index, ScrollHint hint)
 void ListBox::doItemsLayout()
 {
     // Not QListView's layout, which places every row: here there is nothing to place.
-    QAbstractItemView::doItemsLayout();
+    QAbstractItemView::doItemsLayout(); // NOLINT(bugprone-parent-virtual-call): skips QListView
 }
 
 void ListBox::setModel(QAbstractItemModel *model)
@@ -309,7 +309,7 @@ void ListBox::updateGeometries()
 {
     updateScrollBars();
     // Not QListView's, which sizes the scroll bars from its own layout.
-    QAbstractItemView::updateGeometries();
+    QAbstractItemView::updateGeometries(); // NOLINT(bugprone-parent-virtual-call): skips QListView
 }
 
 void ListBox::updateScrollBars()
@@ -373,7 +373,7 @@ void ListBox::paintEvent(QPaintEvent *event)
 void ListBox::resizeEvent(QResizeEvent *event)
 {
     // Not QListView's, which lays the rows out again.
-    QAbstractItemView::resizeEvent(event);
+    QAbstractItemView::resizeEvent(event); // NOLINT(bugprone-parent-virtual-call): skips QListView
 }
 
 void ListBox::changeEvent(QEvent *event)

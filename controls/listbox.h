@@ -68,6 +68,21 @@ protected:
                           const QItemSelection &deselected) override;
 
 private:
+    // QListView's settings for other layouts, which this list box does not follow: every row
+    // is one line of the same height in a single column, and every row is shown.
+    using QListView::setBatchSize;
+    using QListView::setFlow;
+    using QListView::setGridSize;
+    using QListView::setLayoutMode;
+    using QListView::setMovement;
+    using QListView::setResizeMode;
+    using QListView::setRowHidden;
+    using QListView::setSpacing;
+    using QListView::setUniformItemSizes;
+    using QListView::setViewMode;
+    using QListView::setWordWrap;
+    using QListView::setWrapping;
+
     int rowCount() const;
     // Whole rows that fit in the viewport, at least 1.
     int visibleRows() const;

@@ -61,6 +61,12 @@ QList<int> visibleFrames(const Form2 &form)
     return visible;
 }
 
+// One step of the animation, as a tick of the window's timer runs it.
+void step(Form2 *about)
+{
+    QMetaObject::invokeMethod(about, "Timer1_Timer", Qt::DirectConnection);
+}
+
 QTimer *animationTimer(const Form2 &form)
 {
     return form.findChild<QTimer *>(QStringLiteral("Timer1"));
@@ -237,7 +243,7 @@ void TestAboutWindows::animation_followsTheTable()
     } ticks[] = {{0, "1"}, {1, "2"}, {2, "3"}, {3, "4"}, {4, "0"}, {0, "1"},
                  {1, "2"}, {2, "3"}, {3, "4"}, {4, "0"}, {0, "1"}};
     for (const auto &tick : ticks) {
-        about.Timer1_Timer();
+        step(&about);
         QCOMPARE(visibleFrames(about), QList<int>{tick.frame});
         QCOMPARE(counter(about), QLatin1StringView(tick.counter));
     }
@@ -261,7 +267,7 @@ void TestAboutWindows::ok_closesAndEachOpeningStartsAfresh()
             // Leave the animation somewhere in its cycle before closing.
             animationTimer(*about)->stop();
             for (int i = 0; i < 3; ++i)
-                about->Timer1_Timer();
+                step(about);
             clickLater(button(about, "Command2"));
             return true;
         }});

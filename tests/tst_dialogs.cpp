@@ -1,6 +1,6 @@
 // The standard dialogs as the user meets them: Qt's own, in Arabic, right to left.
 #include "appsetup.h"
-#include "messagebox.h"
+#include "messages.h"
 #include "savedialog.h"
 
 #include <QApplication>
@@ -58,7 +58,7 @@ private slots:
 void TestDialogs::initTestCase()
 {
     AppSetup::apply(*qApp);
-    MessageBox::clearAnswers();
+    Messages::clearAnswers();
 }
 
 void TestDialogs::questionSpeaksArabicFromRightToLeft()
@@ -77,7 +77,7 @@ void TestDialogs::questionSpeaksArabicFromRightToLeft()
         defaultButton = box->defaultButton();
         QTest::mouseClick(noButton, Qt::LeftButton);
     });
-    const QMessageBox::StandardButton answer = MessageBox::ask(
+    const QMessageBox::StandardButton answer = Messages::ask(
         nullptr, QStringLiteral("Korvela"), QStringLiteral("هل تريد؟"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Information);
 
@@ -112,8 +112,8 @@ void TestDialogs::messageBoxShowsNamesWhole()
     QFETCH(QString, shownName);
     // The message's own line break stays; the name's do not break the message.
     const QString message = QStringLiteral("لم يُضف الملف «\u2066%1\u2069»:\nاسمه لا يصلح.");
-    const auto box = MessageBox::create(nullptr, QStringLiteral("Korvela"), message.arg(name),
-                                        QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
+    const auto box = Messages::create(nullptr, QStringLiteral("Korvela"), message.arg(name),
+                                      QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box.get()));
     const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));

@@ -8,7 +8,7 @@
 #include "frame.h"
 #include "label3d.h"
 #include "listbox.h"
-#include "messagebox.h"
+#include "messages.h"
 #include "savedialog.h"
 #include "twips.h"
 
@@ -107,7 +107,7 @@ void TestForm1::cleanup()
     m_form.reset();
     m_dir.reset();
     SaveDialog::setNextFileName(std::nullopt);
-    MessageBox::clearAnswers();
+    Messages::clearAnswers();
 }
 
 void TestForm1::doubleClickRow(ListBox *list, int row)
@@ -149,8 +149,6 @@ void TestForm1::controlsStandWhereTheWindowWasDesigned_data()
                               << "Frame4" << QRect(240, 120, 675, 300) << "الملحق ";
     QTest::newRow("Text1") << "Text1"
                            << "Frame4" << QRect(120, 450, 735, 345) << ".";
-    QTest::newRow("Text2") << "Text2"
-                           << "Form1" << QRect(3480, 6120, 375, 375) << "";
     QTest::newRow("List2") << "List2"
                            << "Form1" << QRect(3480, 6120, 495, 420) << "";
     QTest::newRow("Frame3") << "Frame3"
@@ -199,7 +197,6 @@ void TestForm1::startState()
     QVERIFY(m_form->builder().pathMode());
     QVERIFY(m_form->findChild<QRadioButton *>("optA")->isChecked());
     QVERIFY(!list("List2")->isVisible());
-    QVERIFY(!m_form->findChild<QWidget *>("Text2")->isVisible());
     QCOMPARE(list("List1")->toolTip(), QString("الملفات المطلوب وضعها في الملف "));
     QCOMPARE(file1()->Pattern(), QString("*.*"));
     QCOMPARE(QApplication::focusWidget(), m_form->findChild<QWidget *>("ET"));
@@ -414,17 +411,17 @@ void TestForm1::filesLeftOutAreToldOncePerFolder()
         return BidiText::isolate(QDir::toNativeSeparators(path));
     };
 
-    const int boxes = MessageBox::count();
+    const int boxes = Messages::count();
     for (int i = 0; i < 4; ++i)
-        MessageBox::setNextAnswer(QMessageBox::Ok);
+        Messages::setNextAnswer(QMessageBox::Ok);
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(big));
     Form1 form;
     QDir::setCurrent(before);
-    QCOMPARE(MessageBox::count(), boxes);
+    QCOMPARE(Messages::count(), boxes);
     form.show();
-    QTRY_COMPARE(MessageBox::count(), boxes + 1);
-    QCOMPARE(MessageBox::lastText(),
+    QTRY_COMPARE(Messages::count(), boxes + 1);
+    QCOMPARE(Messages::lastText(),
              QString("في المجلد «%1» ملفات أكثر مما تتسع له قائمة الملفات: عددها 32768، ولا يظهر "
                      "منها إلا أول 32767 بترتيب الأسماء، ولا يضيف «تحديد الكل» غيرها.\n"
                      "في المجلد «%1» ملفات لا يمكن عرضها، لأن أسماءها ليست نصاً صالحاً بترميز "
@@ -433,8 +430,8 @@ void TestForm1::filesLeftOutAreToldOncePerFolder()
 
     auto *list = form.findChild<FileListBox *>("File1");
     QVERIFY(list->setPath(odd));
-    QCOMPARE(MessageBox::count(), boxes + 2);
-    QCOMPARE(MessageBox::lastText(),
+    QCOMPARE(Messages::count(), boxes + 2);
+    QCOMPARE(Messages::lastText(),
              QString("في المجلد «%1» ملفات لا يمكن عرضها، لأن أسماءها ليست نصاً صالحاً بترميز "
                      "النظام: عددها 2.")
                  .arg(isolated(odd)));
@@ -444,18 +441,18 @@ void TestForm1::filesLeftOutAreToldOncePerFolder()
     text1->selectAll();
     QTest::keyClicks(text1, "mp3");
     QCOMPARE(list->unreadableCount(), 1);
-    QCOMPARE(MessageBox::count(), boxes + 2);
+    QCOMPARE(Messages::count(), boxes + 2);
 
     // Back in the big folder, with the extension: told again, of the matching files.
     QVERIFY(list->setPath(big));
-    QCOMPARE(MessageBox::count(), boxes + 3);
-    QVERIFY(MessageBox::lastText().startsWith(
+    QCOMPARE(Messages::count(), boxes + 3);
+    QVERIFY(Messages::lastText().startsWith(
         QString("في المجلد «%1» ملفات مطابقة للملحق أكثر").arg(isolated(big))));
     // Saving a playlist there reads it again without a word.
     SaveDialog::setNextFileName(big + "/list");
     form.findChild<QAbstractButton *>("Command1")->click();
     QVERIFY(QFile::exists(big + "/list.m3u"));
-    QCOMPARE(MessageBox::count(), boxes + 3);
+    QCOMPARE(Messages::count(), boxes + 3);
 #else
     QSKIP("names are always text here");
 #endif
@@ -530,16 +527,16 @@ void TestForm1::nameChosenWithTheSuffixNamesThatFile()
         QVERIFY(TestFiles::writeFile(target, "earlier playlist"));
     m_form->findChild<QRadioButton *>("optB")->click();
     doubleClickRow(file1(), 0);
-    const int boxes = MessageBox::count();
+    const int boxes = Messages::count();
     SaveDialog::setNextFileName(target);
-    MessageBox::setNextAnswer(QMessageBox::Yes);
+    Messages::setNextAnswer(QMessageBox::Yes);
     button("Command1")->click();
-    MessageBox::clearAnswers();
+    Messages::clearAnswers();
 
     // The replace question is asked about that very file, and that file is written.
-    QCOMPARE(MessageBox::count(), boxes + (exists ? 1 : 0));
+    QCOMPARE(Messages::count(), boxes + (exists ? 1 : 0));
     if (exists)
-        QVERIFY(MessageBox::lastText().contains(QDir::toNativeSeparators(target)));
+        QVERIFY(Messages::lastText().contains(QDir::toNativeSeparators(target)));
     QCOMPARE(TestFiles::readAll(target), QByteArray("a.mp3"));
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({chosen}));
 }
@@ -552,13 +549,13 @@ void TestForm1::replaceQuestion()
     doubleClickRow(file1(), 0);
 
     SaveDialog::setNextFileName(m_dir->filePath("list"));
-    MessageBox::setNextAnswer(QMessageBox::No);
+    Messages::setNextAnswer(QMessageBox::No);
     button("Command1")->click();
-    QVERIFY(MessageBox::lastText().contains(QDir::toNativeSeparators(target)));
+    QVERIFY(Messages::lastText().contains(QDir::toNativeSeparators(target)));
     QCOMPARE(TestFiles::readAll(target), QByteArray("earlier playlist"));
 
     SaveDialog::setNextFileName(m_dir->filePath("list"));
-    MessageBox::setNextAnswer(QMessageBox::Yes);
+    Messages::setNextAnswer(QMessageBox::Yes);
     button("Command1")->click();
     QCOMPARE(TestFiles::readAll(target), QByteArray("a.mp3"));
 }
@@ -566,10 +563,10 @@ void TestForm1::replaceQuestion()
 void TestForm1::cancelWritesNothing()
 {
     doubleClickRow(file1(), 0);
-    const int boxes = MessageBox::count();
+    const int boxes = Messages::count();
     SaveDialog::setNextFileName(QString());
     button("Command1")->click();
-    QCOMPARE(MessageBox::count(), boxes);
+    QCOMPARE(Messages::count(), boxes);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
     QCOMPARE(QDir(m_dir->filePath("music")).entryList({"*.m3u"}, QDir::Files), QStringList());
 }
@@ -578,12 +575,12 @@ void TestForm1::unwritableLinesAreReportedBeforeTheDialog()
 {
     m_form->setPlaylistEncoding("windows-1256");
     m_form->builder().addChosenFile("/m", "日本.mp3");
-    const int boxes = MessageBox::count();
-    MessageBox::setNextAnswer(QMessageBox::Ok);
+    const int boxes = Messages::count();
+    Messages::setNextAnswer(QMessageBox::Ok);
     SaveDialog::setNextFileName(m_dir->filePath("list"));
     button("Command1")->click();
-    QCOMPARE(MessageBox::count(), boxes + 1);
-    QVERIFY(MessageBox::lastText().contains("日本.mp3"));
+    QCOMPARE(Messages::count(), boxes + 1);
+    QVERIFY(Messages::lastText().contains("日本.mp3"));
     QVERIFY(!QFile::exists(m_dir->filePath("list.m3u")));
 }
 
@@ -592,9 +589,9 @@ void TestForm1::failedSaveIsReportedAndChangesNothing()
     doubleClickRow(file1(), 0);
     const QString target = m_dir->filePath("missing/list.m3u");
     SaveDialog::setNextFileName(m_dir->filePath("missing/list"));
-    MessageBox::setNextAnswer(QMessageBox::Ok);
+    Messages::setNextAnswer(QMessageBox::Ok);
     button("Command1")->click();
-    QVERIFY(MessageBox::lastText().contains(QDir::toNativeSeparators(target)));
+    QVERIFY(Messages::lastText().contains(QDir::toNativeSeparators(target)));
     QCOMPARE(m_form->builder().selection().count(), 1);
     QVERIFY(m_form->isEnabled());
 }
@@ -602,13 +599,13 @@ void TestForm1::failedSaveIsReportedAndChangesNothing()
 void TestForm1::exitQuestion()
 {
     m_form->builder().addChosenFile("/m", "a.mp3");
-    MessageBox::setNextAnswer(QMessageBox::No);
+    Messages::setNextAnswer(QMessageBox::No);
     button("Command4")->click();
-    QCOMPARE(MessageBox::lastText(), QString("هل تريد حقا الخروج من البرنامج"));
+    QCOMPARE(Messages::lastText(), QString("هل تريد حقا الخروج من البرنامج"));
     QVERIFY(m_form->isVisible());
     QCOMPARE(m_form->builder().selection().count(), 1);
 
-    MessageBox::setNextAnswer(QMessageBox::Yes);
+    Messages::setNextAnswer(QMessageBox::Yes);
     button("Command4")->click();
     QVERIFY(!m_form->isVisible());
 }

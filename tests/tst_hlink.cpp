@@ -1,6 +1,6 @@
 #define QTEST_QPA_MOUSE_HANDLING // clicks take the way a user's take, through the window
 #include "hlink.h"
-#include "messagebox.h"
+#include "messages.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -203,9 +203,9 @@ void TestHlink::noMailProgramIsToldInAMessage()
 {
     // No handler for mail addresses: the desktop (offscreen, here) has nothing to open it with.
     QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
-    MessageBox::clearAnswers();
-    MessageBox::setNextAnswer(QMessageBox::Ok);
-    const int boxes = MessageBox::count();
+    Messages::clearAnswers();
+    Messages::setNextAnswer(QMessageBox::Ok);
+    const int boxes = Messages::count();
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("حول"));
@@ -218,9 +218,9 @@ void TestHlink::noMailProgramIsToldInAMessage()
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(20, 10));
 
     QCOMPARE(openedSpy.count(), 0);
-    QCOMPARE(MessageBox::count(), boxes + 1);
-    QVERIFY(MessageBox::lastText().contains(QStringLiteral("لا يوجد برنامج بريد")));
-    QVERIFY(MessageBox::lastText().contains(QStringLiteral("\u2066info@example.com\u2069")));
+    QCOMPARE(Messages::count(), boxes + 1);
+    QVERIFY(Messages::lastText().contains(QStringLiteral("لا يوجد برنامج بريد")));
+    QVERIFY(Messages::lastText().contains(QStringLiteral("\u2066info@example.com\u2069")));
 }
 
 void TestHlink::drawsAnUnderlinedLinkInTheLinkColour_data()

@@ -1,7 +1,7 @@
 #include "appsetup.h"
 #include "filelistbox.h"
 #include "form1.h"
-#include "messagebox.h"
+#include "messages.h"
 #include "savedialog.h"
 
 #include <QApplication>
@@ -81,7 +81,7 @@ void TestReliability::cleanup()
     m_form.reset();
     m_dir.reset();
     SaveDialog::setNextFileName(std::nullopt);
-    MessageBox::clearAnswers();
+    Messages::clearAnswers();
 }
 
 void TestReliability::saveFaults_data()
@@ -135,19 +135,19 @@ void TestReliability::saveFaults()
 #endif
     SaveDialog::setNextFileName(chosen);
     // Yes to replacing the earlier file; the box that tells of the failure is answered the same.
-    MessageBox::setNextAnswer(QMessageBox::Yes);
-    MessageBox::setNextAnswer(QMessageBox::Ok);
-    const int boxes = MessageBox::count();
+    Messages::setNextAnswer(QMessageBox::Yes);
+    Messages::setNextAnswer(QMessageBox::Ok);
+    const int boxes = Messages::count();
     click("Command1");
-    const int asked = MessageBox::count() - boxes;
+    const int asked = Messages::count() - boxes;
 #ifdef Q_OS_UNIX
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 #endif
 
     QCOMPARE(asked, fault == Fault::DiskFull ? 2 : 1);
-    MessageBox::clearAnswers();
-    const QString message = MessageBox::lastText();
+    Messages::clearAnswers();
+    const QString message = Messages::lastText();
     QVERIFY2(message.contains(TestMessages::isolated(target)), qPrintable(message));
     QVERIFY2(message.contains(reason), qPrintable(message));
     // The reason is given in Arabic, not in the system's English words.
@@ -230,20 +230,20 @@ void TestReliability::hugeFolder()
         QVERIFY(TestFiles::writeFile(
             m_dir->filePath(QString("music/%1.mp3").arg(i, 6, 10, QChar(u'0')))));
     // The cut is told, naming the folder and both counts.
-    MessageBox::setNextAnswer(QMessageBox::Ok);
+    Messages::setNextAnswer(QMessageBox::Ok);
     QVERIFY(file1()->setPath(music()));
     QCOMPARE(file1()->ListCount(), ListBox::maxCount);
     for (const QString &part :
          {music(), QString::number(total), QString::number(ListBox::maxCount)})
-        QVERIFY2(MessageBox::lastText().contains(part), qPrintable(MessageBox::lastText()));
+        QVERIFY2(Messages::lastText().contains(part), qPrintable(Messages::lastText()));
 
     click("Command2");
     QCOMPARE(m_form->builder().selection().count(), ListBox::maxCount);
     // Another select all would pass the limit: refused whole, with a message.
-    MessageBox::setNextAnswer(QMessageBox::Ok);
+    Messages::setNextAnswer(QMessageBox::Ok);
     click("Command2");
     QCOMPARE(m_form->builder().selection().count(), ListBox::maxCount);
-    QVERIFY(MessageBox::lastText().contains("32767"));
+    QVERIFY(Messages::lastText().contains("32767"));
 }
 
 #ifdef Q_OS_LINUX
@@ -301,10 +301,10 @@ void TestReliability::fullSmallFileSystem()
         names.append(QString("track %1.mp3").arg(i));
     m_form->builder().addAllFiles("/music", names);
     SaveDialog::setNextFileName(where + "/list");
-    MessageBox::setNextAnswer(QMessageBox::Yes);
-    MessageBox::setNextAnswer(QMessageBox::Ok);
+    Messages::setNextAnswer(QMessageBox::Yes);
+    Messages::setNextAnswer(QMessageBox::Ok);
     click("Command1");
-    QVERIFY2(MessageBox::lastText().contains("ممتلئ"), qPrintable(MessageBox::lastText()));
+    QVERIFY2(Messages::lastText().contains("ممتلئ"), qPrintable(Messages::lastText()));
     QCOMPARE(TestFiles::readAll(target), QByteArray("earlier playlist"));
     QCOMPARE(QDir(where).entryList(QDir::Files | QDir::Hidden),
              QStringList({"filler", "list.m3u"}));
@@ -328,11 +328,11 @@ void TestReliability::readOnlyFileSystem()
     m_form->builder().addAllFiles("/music", {"a.mp3"});
     for (const QString &chosen : {target, where + "/new"}) {
         SaveDialog::setNextFileName(chosen);
-        MessageBox::setNextAnswer(QMessageBox::Yes);
-        MessageBox::setNextAnswer(QMessageBox::Ok);
+        Messages::setNextAnswer(QMessageBox::Yes);
+        Messages::setNextAnswer(QMessageBox::Ok);
         click("Command1");
-        MessageBox::clearAnswers();
-        const QString message = MessageBox::lastText();
+        Messages::clearAnswers();
+        const QString message = Messages::lastText();
         QVERIFY2(message.contains("للقراءة فقط"), qPrintable(message));
         QVERIFY2(TestMessages::speaksOnlyArabic(message), qPrintable(message));
     }

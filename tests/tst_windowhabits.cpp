@@ -2,7 +2,7 @@
 #include "form1.h"
 #include "form2.h"
 #include "form3.h"
-#include "messagebox.h"
+#include "messages.h"
 #include "savedialog.h"
 #include "windowplacement.h"
 
@@ -121,7 +121,7 @@ void TestWindowHabits::cleanup()
 {
     QApplication::setPalette(m_standard);
     SaveDialog::setNextFileName(std::nullopt);
-    MessageBox::clearAnswers();
+    Messages::clearAnswers();
 }
 
 void TestWindowHabits::enterPressesTheFocusedButton_data()
@@ -154,7 +154,7 @@ void TestWindowHabits::enterPressesTheFocusedButton()
     // Whatever the button opens is answered or closed: the save dialog is cancelled, the
     // exit question answered No, the about and help windows closed.
     SaveDialog::setNextFileName(QString());
-    MessageBox::setNextAnswer(QMessageBox::No);
+    Messages::setNextAnswer(QMessageBox::No);
     ModalCloser closer;
 
     std::unique_ptr<QWidget> form = makeWindow(window);

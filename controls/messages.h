@@ -6,7 +6,7 @@
 
 // Modal message boxes in Arabic (right to left, Qt's Arabic buttons). Tests answer the next
 // box without showing it, and read what it said.
-namespace MessageBox {
+namespace Messages {
 
 // Asks a question and returns the button chosen.
 QMessageBox::StandardButton ask(QWidget *parent, const QString &title, const QString &text,
@@ -35,4 +35,4 @@ void clearAnswers();
 QString lastText();
 int count();
 
-} // namespace MessageBox
+} // namespace Messages

@@ -1,8 +1,8 @@
-#include "messagebox.h"
+#include "messages.h"
 
 #include <QTextBoundaryFinder>
 
-namespace MessageBox {
+namespace Messages {
 
 namespace {
 
@@ -136,4 +136,4 @@ int count()
     return shownCount;
 }
 
-} // namespace MessageBox
+} // namespace Messages
