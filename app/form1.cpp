@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace {
 
@@ -199,9 +200,9 @@ void Form1::showEvent(QShowEvent *event)
         m_placed = true;
         WindowPlacement::centreOnScreen(this, screen());
         // What the first folder's listing leaves out is told over the window, once it stands.
-        QMetaObject::invokeMethod(
-            this, [this] { tellFilesLeftOut(File1->isTruncated(), File1->unreadableCount() > 0); },
-            Qt::QueuedConnection);
+        QTimer::singleShot(0, this, [this] {
+            tellFilesLeftOut(File1->isTruncated(), File1->unreadableCount() > 0);
+        });
     }
     QWidget::showEvent(event);
 }

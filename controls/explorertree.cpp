@@ -52,7 +52,7 @@ void addPlaceholder(QTreeWidgetItem *item)
 // The form in which two paths of one folder are equal.
 QString comparablePath(const QString &path)
 {
-    const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    QString clean = QDir::cleanPath(QDir::fromNativeSeparators(path));
 #ifdef Q_OS_WIN
     return clean.toCaseFolded();
 #else
@@ -241,6 +241,7 @@ void ExplorerTree::raiseDirChanged(const QTreeWidgetItem *item)
 void ExplorerTree::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     // Not QTreeView's, whose notice counts the hidden header among the entries.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): the skip is the point
     QAbstractItemView::currentChanged(current, previous);
     if (hasFocus())
         AccessibleControls::notifyFolderEntry(this, current, QAccessible::Focus);
@@ -250,6 +251,7 @@ void ExplorerTree::selectionChanged(const QItemSelection &selected,
                                     const QItemSelection &deselected)
 {
     // Not QTreeView's, for the same reason.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): the skip is the point
     QAbstractItemView::selectionChanged(selected, deselected);
     AccessibleControls::notifyFolderEntry(this, selected.indexes().value(0),
                                           QAccessible::SelectionAdd);

@@ -93,7 +93,8 @@ std::optional<Listing> readFolder(const QString &folder, const FilePattern &patt
             continue;
         bool file = entry->d_type == DT_REG;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat status;
+            struct stat status
+            {};
             file =
                 ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
         }

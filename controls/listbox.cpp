@@ -145,7 +145,8 @@ void ListBox::scrollTo(const QModelIndex &index, ScrollHint hint)
 void ListBox::doItemsLayout()
 {
     // Not QListView's layout, which places every row: here there is nothing to place.
-    QAbstractItemView::doItemsLayout(); // NOLINT(bugprone-parent-virtual-call): skips QListView
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): the skip is the point
+    QAbstractItemView::doItemsLayout();
 }
 
 void ListBox::setModel(QAbstractItemModel *model)
@@ -182,6 +183,7 @@ void ListBox::currentChanged(const QModelIndex &current, const QModelIndex &prev
 {
     // Not QListView's, which names the row by a layout that this list does not keep and so
     // tells screen readers of the list instead of the row.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): the skip is the point
     QAbstractItemView::currentChanged(current, previous);
     if (QAccessible::isActive() && current.isValid() && hasFocus()) {
         QAccessibleEvent event(this, QAccessible::Focus);
@@ -193,6 +195,7 @@ void ListBox::currentChanged(const QModelIndex &current, const QModelIndex &prev
 void ListBox::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
 {
     // Not QListView's, for the same reason as the current row's.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): the skip is the point
     QAbstractItemView::selectionChanged(selected, deselected);
     if (!QAccessible::isActive())
         return;
@@ -309,7 +312,8 @@ void ListBox::updateGeometries()
 {
     updateScrollBars();
     // Not QListView's, which sizes the scroll bars from its own layout.
-    QAbstractItemView::updateGeometries(); // NOLINT(bugprone-parent-virtual-call): skips QListView
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): the skip is the point
+    QAbstractItemView::updateGeometries();
 }
 
 void ListBox::updateScrollBars()
@@ -373,7 +377,8 @@ void ListBox::paintEvent(QPaintEvent *event)
 void ListBox::resizeEvent(QResizeEvent *event)
 {
     // Not QListView's, which lays the rows out again.
-    QAbstractItemView::resizeEvent(event); // NOLINT(bugprone-parent-virtual-call): skips QListView
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): the skip is the point
+    QAbstractItemView::resizeEvent(event);
 }
 
 void ListBox::changeEvent(QEvent *event)

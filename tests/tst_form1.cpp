@@ -8,6 +8,7 @@
 #include "frame.h"
 #include "label3d.h"
 #include "listbox.h"
+#include "mainwindowtest.h"
 #include "messages.h"
 #include "savedialog.h"
 #include "twips.h"
@@ -21,11 +22,10 @@
 #include <QTest>
 
 #include "testfiles.h"
+#include "testprocess.h"
 #include <QTimer>
 
 #ifdef Q_OS_UNIX
-#include <cstdio>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -41,7 +41,7 @@ QStringList rows(const ListBox *list)
 
 } // namespace
 
-class TestForm1 : public QObject
+class TestForm1 : public MainWindowTest
 {
     Q_OBJECT
 
@@ -74,13 +74,7 @@ private slots:
     void helpTextNamesTheCaptions();
 
 private:
-    ListBox *list(const char *name) { return m_form->findChild<ListBox *>(name); }
-    FileListBox *file1() { return m_form->findChild<FileListBox *>("File1"); }
-    QAbstractButton *button(const char *name) { return m_form->findChild<QAbstractButton *>(name); }
     void doubleClickRow(ListBox *list, int row);
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Form1> m_form;
 };
 
 void TestForm1::initTestCase()
@@ -90,24 +84,14 @@ void TestForm1::initTestCase()
 
 void TestForm1::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir(m_dir->path()).mkpath("music/sub"));
-    for (const char *name : {"b.mp3", "a.mp3", "C.MP3", "notes.txt", "README", ".hidden.mp3"})
-        QVERIFY(TestFiles::writeFile(m_dir->filePath(QString("music/") + name)));
-    m_form = std::make_unique<Form1>();
-    m_form->setPlaylistEncoding("UTF-8");
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    QVERIFY(file1()->setPath(QDir::toNativeSeparators(m_dir->filePath("music"))));
+    QVERIFY(openMainWindow({"music/sub/", "music/b.mp3", "music/a.mp3", "music/C.MP3",
+                            "music/notes.txt", "music/README", "music/.hidden.mp3"}));
+    QVERIFY(file1()->setPath(nativePath("music")));
 }
 
 void TestForm1::cleanup()
 {
-    m_form.reset();
-    m_dir.reset();
-    SaveDialog::setNextFileName(std::nullopt);
-    Messages::clearAnswers();
+    closeMainWindow();
 }
 
 void TestForm1::doubleClickRow(ListBox *list, int row)
@@ -371,19 +355,7 @@ void TestForm1::folderThatCannotBeShownKeepsTheFileList()
         QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner |
                                                          QFile::ExeOwner | QFile::ReadOther |
                                                          QFile::ExeOther));
-        const pid_t child = fork();
-        if (child == 0) {
-            alarm(30); // a child that hangs is ended, and the test fails
-            const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
-            const QString result = dropped ? clickAndCompare() : "no unprivileged user";
-            if (!result.isEmpty())
-                std::fprintf(stderr, "%s\n", qPrintable(result));
-            _exit(result.isEmpty() ? 0 : 1);
-        }
-        int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            mismatch = "as the unprivileged user: see the line above";
+        mismatch = TestProcess::asUnprivilegedUser(clickAndCompare);
     } else
 #endif
     {

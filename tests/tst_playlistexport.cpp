@@ -7,13 +7,11 @@
 
 #include "testfiles.h"
 #include "testmessages.h"
+#include "testprocess.h"
 
-#include <functional>
+#include <optional>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -181,33 +179,7 @@ void TestPlaylistExport::missingFolderFails()
     QVERIFY2(TestMessages::speaksOnlyArabic(outcome.message), qPrintable(outcome.message));
 }
 
-namespace {
-
-#ifdef Q_OS_UNIX
-// Runs `attempt` in a child process as a user that permissions bind (the unprivileged user when
-// run as root, since permissions do not bind root), with a limit on the size of the files it
-// writes when `sizeLimit` is not 0. True when the attempt returned true.
-bool inChildProcess(const std::function<bool()> &attempt, int sizeLimit)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(2);
-        if (sizeLimit > 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit small{};
-            getrlimit(RLIMIT_FSIZE, &small);
-            small.rlim_cur = rlim_t(sizeLimit);
-            setrlimit(RLIMIT_FSIZE, &small);
-        }
-        _exit(attempt() ? 0 : 1);
-    }
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-#endif
-
-} // namespace
+namespace {} // namespace
 
 void TestPlaylistExport::folderWithoutWriteAccess_data()
 {
@@ -251,22 +223,21 @@ void TestPlaylistExport::folderWithoutWriteAccess()
     QVERIFY(QFile::setPermissions(m_dir->path(), readOnly | QFile::WriteOwner));
     QVERIFY(QFile::setPermissions(locked, readOnly));
 
-    const bool held = inChildProcess(
-        [&] {
-            const Outcome outcome = PlaylistExport::write("new", target);
-            if (reason.isEmpty())
-                return outcome.ok();
-            const bool told = outcome.status == Outcome::Status::Failed &&
-                              outcome.message.contains(TestMessages::isolated(target)) &&
-                              outcome.message.contains(reason) &&
-                              TestMessages::speaksOnlyArabic(outcome.message);
-            if (!told)
-                qWarning("%s", qPrintable(outcome.message));
-            return told;
-        },
-        sizeLimit);
+    const QString failure = TestProcess::asUnprivilegedUser([&] {
+        std::optional<TestProcess::FileSizeLimit> limit;
+        if (sizeLimit > 0)
+            limit.emplace(rlim_t(sizeLimit));
+        const Outcome outcome = PlaylistExport::write("new", target);
+        if (reason.isEmpty())
+            return outcome.ok() ? QString() : outcome.message;
+        const bool told = outcome.status == Outcome::Status::Failed &&
+                          outcome.message.contains(TestMessages::isolated(target)) &&
+                          outcome.message.contains(reason) &&
+                          TestMessages::speaksOnlyArabic(outcome.message);
+        return told ? QString() : outcome.message;
+    });
     QFile::setPermissions(locked, readOnly | QFile::WriteOwner);
-    QVERIFY(held);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(TestFiles::readAll(target), content);
     // Nothing else was made in the folder.
     QCOMPARE(QDir(locked).entryList(QDir::Files | QDir::Hidden),
@@ -294,15 +265,10 @@ void TestPlaylistExport::failedWriteLeavesTheOldFile()
     const QString target = m_dir->filePath("list.m3u");
     QVERIFY(TestFiles::writeFile(target, "old playlist"));
 
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = rlim_t(limit);
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const Outcome outcome = PlaylistExport::write(QByteArray(size, 'n'), target);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    const Outcome outcome = [&] {
+        const TestProcess::FileSizeLimit full{rlim_t(limit)};
+        return PlaylistExport::write(QByteArray(size, 'n'), target);
+    }();
 
     QCOMPARE(outcome.status, Outcome::Status::Failed);
     QVERIFY(outcome.message.contains(TestMessages::isolated(QDir::toNativeSeparators(target))));

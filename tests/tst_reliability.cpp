@@ -1,6 +1,7 @@
 #include "appsetup.h"
 #include "filelistbox.h"
 #include "form1.h"
+#include "mainwindowtest.h"
 #include "messages.h"
 #include "savedialog.h"
 
@@ -13,10 +14,11 @@
 
 #include "testfiles.h"
 #include "testmessages.h"
+#include "testprocess.h"
+
+#include <optional>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
@@ -25,7 +27,7 @@
 
 // What the main window does with faults while saving, odd names on disk and any text in the
 // extension box: a clear message, nothing lost, no wrong line, no crash.
-class TestReliability : public QObject
+class TestReliability : public MainWindowTest
 {
     Q_OBJECT
 
@@ -51,12 +53,8 @@ private slots:
     void anyTextInTheExtensionBox();
 
 private:
-    FileListBox *file1() { return m_form->findChild<FileListBox *>("File1"); }
-    void click(const char *button) { m_form->findChild<QPushButton *>(button)->click(); }
-    QString music() const { return QDir::toNativeSeparators(m_dir->filePath("music")); }
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Form1> m_form;
+    void click(const char *name) { button(name)->click(); }
+    QString music() const { return nativePath("music"); }
 };
 
 void TestReliability::initTestCase()
@@ -66,22 +64,12 @@ void TestReliability::initTestCase()
 
 void TestReliability::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir(m_dir->path()).mkpath("music"));
-    QVERIFY(QDir(m_dir->path()).mkpath("out"));
-    m_form = std::make_unique<Form1>();
-    m_form->setPlaylistEncoding("UTF-8");
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(openMainWindow({"music/", "out/"}));
 }
 
 void TestReliability::cleanup()
 {
-    m_form.reset();
-    m_dir.reset();
-    SaveDialog::setNextFileName(std::nullopt);
-    Messages::clearAnswers();
+    closeMainWindow();
 }
 
 void TestReliability::saveFaults_data()
@@ -121,14 +109,9 @@ void TestReliability::saveFaults()
 
 #ifdef Q_OS_UNIX
     // A limit on the size of the files this process writes stands in for a full disk.
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    if (fault == Fault::DiskFull) {
-        rlimit tiny = saved;
-        tiny.rlim_cur = 4;
-        setrlimit(RLIMIT_FSIZE, &tiny);
-    }
+    std::optional<TestProcess::FileSizeLimit> full;
+    if (fault == Fault::DiskFull)
+        full.emplace(4);
 #else
     if (fault == Fault::DiskFull)
         QSKIP("needs a file size limit");
@@ -141,8 +124,7 @@ void TestReliability::saveFaults()
     click("Command1");
     const int asked = Messages::count() - boxes;
 #ifdef Q_OS_UNIX
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    full.reset();
 #endif
 
     QCOMPARE(asked, fault == Fault::DiskFull ? 2 : 1);

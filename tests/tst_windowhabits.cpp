@@ -4,6 +4,7 @@
 #include "form3.h"
 #include "messages.h"
 #include "savedialog.h"
+#include "testwindows.h"
 #include "windowplacement.h"
 
 #include <QApplication>
@@ -37,15 +38,6 @@ public:
 private:
     QTimer m_timer;
 };
-
-std::unique_ptr<QWidget> makeWindow(const QString &name)
-{
-    if (name == u"Form1")
-        return std::make_unique<Form1>();
-    if (name == u"Form2")
-        return std::make_unique<Form2>();
-    return std::make_unique<Form3>(nullptr);
-}
 
 // Relative luminance and contrast ratio as the accessibility guidelines define them.
 double luminance(const QColor &colour)
@@ -157,7 +149,7 @@ void TestWindowHabits::enterPressesTheFocusedButton()
     Messages::setNextAnswer(QMessageBox::No);
     ModalCloser closer;
 
-    std::unique_ptr<QWidget> form = makeWindow(window);
+    std::unique_ptr<QWidget> form = TestWindows::make(window);
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     auto *target = form->findChild<QPushButton *>(button);
@@ -284,7 +276,7 @@ void TestWindowHabits::windowsOpenCentredByTheirFrame_data()
 void TestWindowHabits::windowsOpenCentredByTheirFrame()
 {
     QFETCH(QString, window);
-    std::unique_ptr<QWidget> form = makeWindow(window);
+    std::unique_ptr<QWidget> form = TestWindows::make(window);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     const QRect available = form->screen()->availableGeometry();

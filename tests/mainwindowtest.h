@@ -1,0 +1,68 @@
+#pragma once
+
+#include "filelistbox.h"
+#include "form1.h"
+#include "listbox.h"
+#include "messages.h"
+#include "savedialog.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "testfiles.h"
+
+// What the tests of the main window share: a fresh temporary folder with the files a test asks
+// for, the window shown on it (its playlists written in UTF-8, so that the bytes are the same
+// on every system), the controls by name, and the seams of the dialogs reset afterwards.
+class MainWindowTest : public QObject
+{
+protected:
+    // Makes the folder and its files (paths relative to it; a path ending in "/" is a folder)
+    // and shows the window. False, with the test failed, when any of it could not be done.
+    bool openMainWindow(const QStringList &paths = {})
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        if (!m_dir->isValid())
+            return false;
+        for (const QString &path : paths) {
+            const bool made = path.endsWith(u'/')
+                                  ? QDir(m_dir->path()).mkpath(path)
+                                  : QDir(m_dir->path()).mkpath(QFileInfo(path).path()) &&
+                                        TestFiles::writeFile(m_dir->filePath(path));
+            if (!made)
+                return false;
+        }
+        m_form = std::make_unique<Form1>();
+        m_form->setPlaylistEncoding("UTF-8");
+        m_form->show();
+        return QTest::qWaitForWindowExposed(m_form.get());
+    }
+
+    void closeMainWindow()
+    {
+        m_form.reset();
+        m_dir.reset();
+        SaveDialog::setNextFileName(std::nullopt);
+        Messages::clearAnswers();
+    }
+
+    // A path inside the folder, in the platform's own form.
+    QString nativePath(const QString &relative) const
+    {
+        return QDir::toNativeSeparators(m_dir->filePath(relative));
+    }
+
+    ListBox *list(const char *name) const { return m_form->findChild<ListBox *>(name); }
+    FileListBox *file1() const { return m_form->findChild<FileListBox *>("File1"); }
+    QAbstractButton *button(const char *name) const
+    {
+        return m_form->findChild<QAbstractButton *>(name);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Form1> m_form;
+};
