@@ -291,7 +291,7 @@ void Form1::Command1_Click()
 {
     // Lines that the encoding cannot write are reported before a name is asked for.
     QByteArray bytes;
-    const Outcome encoded = PlaylistExport::encode(m_builder.lines(), &bytes, m_encoding);
+    const Outcome encoded = PlaylistExport::encode(m_builder.selection(), &bytes, m_encoding);
     if (!encoded.ok()) {
         tell(encoded);
         return;

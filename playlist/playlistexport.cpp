@@ -113,7 +113,13 @@ QString targetName(const QString &chosenName)
     return chosenName + suffix;
 }
 
-Outcome encode(const QStringList &lines, QByteArray *bytes, const QByteArray &encoding)
+namespace {
+
+// Encodes `count` lines, each of two parts that lineAt(i) gives as a pair of views (what goes
+// before the name, and the name), straight into the bytes: neither the lines nor a joined copy
+// of the whole text are made first.
+template <typename LineAt>
+Outcome encodeLines(qsizetype count, LineAt lineAt, QByteArray *bytes, const QByteArray &encoding)
 {
     QStringEncoder encoder = encoderFor(encoding);
     if (!encoder.isValid()) {
@@ -121,17 +127,19 @@ Outcome encode(const QStringList &lines, QByteArray *bytes, const QByteArray &en
             QStringLiteral("لم تُحفظ قائمة التشغيل: الترميز «%1» غير معروف في هذا النظام.")
                 .arg(BidiText::isolate(QString::fromLatin1(encoding))));
     }
-    // The lines are encoded one after another straight into the bytes: a joined copy of the
-    // whole text would cost as much again as writing the file.
     qsizetype length = 0;
-    for (const QString &line : lines)
-        length += line.size() + lineBreak.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto [prefix, name] = lineAt(i);
+        length += prefix.size() + name.size() + lineBreak.size();
+    }
     QByteArray encoded(encoder.requiredSpace(length), Qt::Uninitialized);
     char *end = encoded.data();
-    for (qsizetype i = 0; i < lines.size() && !encoder.hasError(); ++i) {
+    for (qsizetype i = 0; i < count && !encoder.hasError(); ++i) {
         if (i > 0)
             end = encoder.appendToBuffer(end, lineBreak);
-        end = encoder.appendToBuffer(end, lines[i]);
+        const auto [prefix, name] = lineAt(i);
+        end = encoder.appendToBuffer(end, prefix);
+        end = encoder.appendToBuffer(end, name);
     }
     if (!encoder.hasError()) {
         encoded.truncate(end - encoded.constData());
@@ -141,7 +149,9 @@ Outcome encode(const QStringList &lines, QByteArray *bytes, const QByteArray &en
 
     // Find the lines that cannot be written, so the user knows which files to rename.
     QStringList unwritable;
-    for (const QString &line : lines) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto [prefix, name] = lineAt(i);
+        const QString line = prefix.toString().append(name);
         QStringEncoder lineEncoder = encoderFor(encoding);
         // The encoder works when its result is taken as bytes.
         const QByteArray encodedLine = lineEncoder.encode(line);
@@ -155,6 +165,22 @@ Outcome encode(const QStringList &lines, QByteArray *bytes, const QByteArray &en
     for (const QString &line : std::as_const(unwritable))
         message += QStringLiteral("\n«%1»").arg(BidiText::isolate(line));
     return Outcome::refused(message);
+}
+
+} // namespace
+
+Outcome encode(const QStringList &lines, QByteArray *bytes, const QByteArray &encoding)
+{
+    return encodeLines(
+        lines.size(), [&](qsizetype i) { return std::pair(QStringView(), QStringView(lines[i])); },
+        bytes, encoding);
+}
+
+Outcome encode(const Selection &selection, QByteArray *bytes, const QByteArray &encoding)
+{
+    return encodeLines(
+        selection.count(), [&](qsizetype i) { return selection.lineParts(int(i)); }, bytes,
+        encoding);
 }
 
 Outcome write(const QByteArray &bytes, const QString &target)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "outcome.h"
+#include "selection.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -21,6 +22,9 @@ QString targetName(const QString &chosenName);
 // character that the encoding lacks is never written with a stand-in: encoding is refused,
 // naming those lines.
 Outcome encode(const QStringList &lines, QByteArray *bytes, const QByteArray &encoding = {});
+// The same for the lines of the selection, in the order of adding, encoded from the parts the
+// selection keeps of each line (no line is made as a text of its own first).
+Outcome encode(const Selection &selection, QByteArray *bytes, const QByteArray &encoding = {});
 
 // Writes the bytes as the whole content of `target`, replacing a file of that name only once
 // the new content is complete on disk: a failure leaves any earlier file as it was.

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 class SelectionModel;
@@ -43,6 +44,12 @@ public:
 
     QString displayName(int displayRow) const { return m_entries[m_display[displayRow]].name; }
     QString line(int position) const { return m_entries[m_lines[position]].line(); }
+    // The line at that position in its two parts: what goes before the name, and the name.
+    std::pair<QStringView, QStringView> lineParts(int position) const
+    {
+        const Entry &entry = m_entries[m_lines[position]];
+        return {entry.prefix, entry.name};
+    }
     QStringList lines() const;
 
     void add(const NewEntry &entry);

@@ -1,4 +1,5 @@
 #include "biditext.h"
+#include "playlistbuilder.h"
 #include "playlistexport.h"
 
 #include <QFile>
@@ -27,6 +28,8 @@ private slots:
     void targetName_data();
     void targetName();
     void unencodableLinesWriteNothing();
+    void selectionEncodesAsItsLines_data();
+    void selectionEncodesAsItsLines();
     void unknownEncodingWritesNothing();
     void replacesALongerFileEntirely();
     void exportingTwiceGivesTheSameFile();
@@ -124,6 +127,38 @@ void TestPlaylistExport::unencodableLinesWriteNothing()
     QVERIFY(!outcome.message.contains("/m/ok.mp3"));
     QVERIFY(!outcome.message.contains("/m/أغنية.mp3"));
     QVERIFY(!QFile::exists(target));
+}
+
+void TestPlaylistExport::selectionEncodesAsItsLines_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::newRow("UTF-8") << QByteArray("UTF-8");
+    QTest::newRow("windows-1256") << QByteArray("windows-1256");
+}
+
+void TestPlaylistExport::selectionEncodesAsItsLines()
+{
+    // The selection is encoded from the parts it keeps of each line: the same bytes, and the
+    // same refusal, as its lines joined.
+    QFETCH(QByteArray, encoding);
+    PlaylistBuilder builder;
+    builder.addAllFiles("/m", {"b.mp3", "أغنية.mp3"});
+    builder.setPathMode(false);
+    builder.addChosenFile("/m", "#1.mp3");
+    builder.addChosenFile("/m", "a.mp3");
+    QByteArray fromSelection;
+    QByteArray fromLines;
+    QVERIFY(PlaylistExport::encode(builder.selection(), &fromSelection, encoding).ok());
+    QVERIFY(PlaylistExport::encode(builder.lines(), &fromLines, encoding).ok());
+    QCOMPARE(fromSelection, fromLines);
+    QCOMPARE(fromSelection.count("\r\n"), 3);
+
+    builder.addChosenFile("/m", "日本.mp3");
+    const Outcome refused = PlaylistExport::encode(builder.selection(), &fromSelection, encoding);
+    QCOMPARE(refused.ok(), encoding == "UTF-8");
+    if (!refused.ok())
+        QCOMPARE(refused.message,
+                 PlaylistExport::encode(builder.lines(), &fromLines, encoding).message);
 }
 
 void TestPlaylistExport::unknownEncodingWritesNothing()
