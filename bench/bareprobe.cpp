@@ -1,23 +1,41 @@
-// The least a Qt Widgets program does to show a window, and an exit as soon as it is exposed.
-// The start of the real window is measured against it.
-//   korvela-bareprobe        one empty QWidget
-//   korvela-bareprobe text   one label with an Arabic caption instead: the least that also
-//                            starts Qt's fonts and text shaping
-#include "exposurewatch.h"
+// The least a Qt Widgets program does to show one window with one Arabic label, the program
+// the start of the real window is measured against. Prints when the window had its first full
+// paint ("fullpaint <ns>", on the clock of ProbeApplication::now()), then exits.
+//   --list     then lists the folder it was started in as the file list would, by the lower
+//              bound of that work ("listed <ns> <names>")
+//   --memory   prints the peak memory before it exits ("VmHWM <kB>")
+#include "lowerbounds.h"
+#include "probeapplication.h"
+#include "probememory.h"
 
-#include <QApplication>
+#include <QDir>
 #include <QLabel>
 
-#include <memory>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    const bool text = argc > 1 && QByteArrayView(argv[1]) == "text";
-    const std::unique_ptr<QWidget> widget =
-        text ? std::make_unique<QLabel>(QStringLiteral("الملفات المطلوبة"))
-             : std::make_unique<QWidget>();
-    widget->show();
-    ExposureWatch watch(widget.get());
+    ProbeApplication app(argc, argv);
+    const QStringList arguments = app.arguments().mid(1);
+    const bool list = arguments.contains(QLatin1StringView("--list"));
+    const bool memory = arguments.contains(QLatin1StringView("--memory"));
+
+    QLabel label(QStringLiteral("الملفات المطلوبة"));
+    app.whenFullyPainted(&label, [&] {
+        ProbeApplication::mark("fullpaint");
+        if (list) {
+            QStringList shown;
+            if (!LowerBound::listFolder(QDir::currentPath(), &shown))
+                qFatal("The folder cannot be read.");
+            std::printf("listed %lld %lld\n", static_cast<long long>(ProbeApplication::now()),
+                        static_cast<long long>(shown.size()));
+        }
+        if (memory)
+            std::printf("VmHWM %lld\n", ProbeMemory::peakKb());
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+    app.failAfter(30000);
+    label.show();
     return app.exec();
 }
