@@ -62,6 +62,15 @@ QString formatMs(double ms)
     return QString::number(ms, 'f', decimals);
 }
 
+QString formatDuration(double ms)
+{
+    if (ms >= 1)
+        return formatMs(ms) + QStringLiteral(" ms");
+    if (ms >= 0.001)
+        return formatMs(ms * 1000) + QStringLiteral(" µs");
+    return formatMs(ms * 1e6) + QStringLiteral(" ns");
+}
+
 QString formatRatio(double ratio)
 {
     return QString::number(ratio, 'f', ratio >= 10 ? 1 : 2);

@@ -44,5 +44,8 @@ Comparison compare(const Samples &samples, size_t subjectMark = 0, size_t baseli
 // sample() and compare() for sides of one moment each.
 Comparison compare(int runs, const TimedRun &subject, const TimedRun &baseline, bool warmUp = true);
 
+// Three significant digits.
 QString formatMs(double ms);
+// The same with its unit, ms, µs or ns, whichever gives at least one whole unit.
+QString formatDuration(double ms);
 QString formatRatio(double ratio);

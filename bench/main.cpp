@@ -68,10 +68,10 @@ struct Options
     {
         if (quick)
             return 3;
-        return count <= smallest ? 15 : (count <= 10000 ? 9 : (count <= largest ? 7 : 5));
+        return count <= smallest ? 21 : (count <= 10000 ? 11 : (count <= largest ? 9 : 7));
     }
-    int removalRuns() const { return quick ? 9 : 41; }
-    int startRuns() const { return quick ? 5 : 15; }
+    int removalRuns() const { return quick ? 9 : 61; }
+    int startRuns() const { return quick ? 5 : 21; }
     int memoryRuns() const { return quick ? 1 : 3; }
 };
 
@@ -113,11 +113,6 @@ QString met(bool ok)
     return ok ? QStringLiteral("yes") : QStringLiteral("**no**");
 }
 
-QString ms(double value)
-{
-    return formatMs(value) + QStringLiteral(" ms");
-}
-
 QString times(double ratio)
 {
     return formatRatio(ratio) + QStringLiteral(" ×");
@@ -134,7 +129,7 @@ class Goals
 public:
     Goals()
         : m_table({QStringLiteral("Scenario"), QStringLiteral("Goal"), QStringLiteral("Files"),
-                   QStringLiteral("Korvela"), QStringLiteral("Lower bound"),
+                   QStringLiteral("Korvela"), QStringLiteral("Baseline"),
                    QStringLiteral("Measured"), QStringLiteral("Met")})
     {}
 
@@ -142,8 +137,8 @@ public:
              const Comparison &result)
     {
         m_table.addRow({scenario, goal, files < 0 ? QStringLiteral("-") : QString::number(files),
-                        ms(result.subjectMs), ms(result.baselineMs), times(result.ratio),
-                        met(result.ratio <= limit)});
+                        formatDuration(result.subjectMs), formatDuration(result.baselineMs),
+                        times(result.ratio), met(result.ratio <= limit)});
         m_empty = false;
     }
     void addMemory(const QString &scenario, const QString &goal, double limitMb, int files,
@@ -209,18 +204,18 @@ int main(int argc, char *argv[])
     Goals goals;
     Table reference({QStringLiteral("Reference point (no goal)"), QStringLiteral("Files"),
                      QStringLiteral("Korvela"), QStringLiteral("Against"),
-                     QStringLiteral("Against (ms)"), QStringLiteral("Ratio")});
+                     QStringLiteral("Its time"), QStringLiteral("Ratio")});
     bool anyReference = false;
     const auto addReference = [&](const QString &scenario, int files, const QString &against,
                                   const Comparison &result) {
-        reference.addRow({scenario, QString::number(files), ms(result.subjectMs), against,
-                          formatMs(result.baselineMs), formatRatio(result.ratio)});
+        reference.addRow({scenario, QString::number(files), formatDuration(result.subjectMs),
+                          against, formatDuration(result.baselineMs), formatRatio(result.ratio)});
         anyReference = true;
     };
     const double nLogNGrowth = nLogN(largest) / nLogN(smallest);
     Table growth({QStringLiteral("Scenario"), QStringLiteral("t(1000) ms"),
                   QStringLiteral("t(32767) ms"), QStringLiteral("t(32767)/t(1000)"),
-                  QStringLiteral("Exponent"), QStringLiteral("Lower bound's t(32767)/t(1000)"),
+                  QStringLiteral("Exponent"), QStringLiteral("Baseline's t(32767)/t(1000)"),
                   QStringLiteral("Met (n log n: ≤ %1)").arg(nLogNGrowth, 0, 'f', 1)});
     bool anyGrowth = false;
     const auto addGrowth = [&](const char *scenario, const QMap<int, Comparison> &results) {

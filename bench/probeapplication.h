@@ -13,8 +13,8 @@
 
 // The application object of the programs that korvela-bench starts to time a start. It tells
 // when a window has had its first full paint: every widget of it that is shown and not covered
-// has painted, and the event in which the last of them painted has been handled (so the window
-// has been put on the screen), and the windowing system has taken the picture.
+// has painted, and the event in which the last of them painted has been handled, so the
+// picture has been handed to the windowing system.
 class ProbeApplication : public QApplication
 {
 public:
@@ -28,11 +28,10 @@ public:
         return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
     }
 
-    // Prints "<label> <nanoseconds>" on the standard output, the time being now().
+    // Prints "<label> <nanoseconds>" on the standard output, the time being now(). Nothing
+    // else is done first: running the event loop here would let later work in.
     static void mark(const char *label)
     {
-        // A round trip, so the server has drawn what was sent to it before.
-        QGuiApplication::sync();
         std::printf("%s %lld\n", label, static_cast<long long>(now()));
     }
 
