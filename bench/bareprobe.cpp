@@ -21,8 +21,8 @@ int main(int argc, char *argv[])
     const bool memory = arguments.contains(QLatin1StringView("--memory"));
 
     QLabel label(QStringLiteral("الملفات المطلوبة"));
-    app.whenFullyPainted(&label, [&] {
-        ProbeApplication::mark("fullpaint");
+    app.whenFullyPainted(&label, [&](qint64 time) {
+        ProbeApplication::mark("fullpaint", time);
         if (list) {
             QStringList shown;
             if (!LowerBound::listFolder(QDir::currentPath(), &shown))

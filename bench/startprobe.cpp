@@ -51,19 +51,19 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
         QCoreApplication::quit();
     };
-    app.whenFullyPainted(&form1, [&] {
-        ProbeApplication::mark("fullpaint");
+    app.whenFullyPainted(&form1, [&](qint64 time) {
+        ProbeApplication::mark("fullpaint", time);
         finish();
     });
     if (names >= 0) {
-        app.whenPaintedWith(file1, names, [&] {
-            ProbeApplication::mark("names");
+        app.whenPaintedWith(file1, names, [&](qint64 time) {
+            ProbeApplication::mark("names", time);
             if (!selectAll) {
                 finish();
                 return;
             }
-            app.whenPaintedWith(list1, names, [&] {
-                ProbeApplication::mark("selected");
+            app.whenPaintedWith(list1, names, [&](qint64 time) {
+                ProbeApplication::mark("selected", time);
                 finish();
             });
             command2->click();
