@@ -36,6 +36,19 @@ QStringList sampleNames(int count)
         QStringLiteral("قارئة الفنجان"),
         QStringLiteral("Studio Session"),
     };
+    // Most names have no such note; the empty texts make them rarer.
+    static const std::array<QString, 10> notes = {
+        QString(),
+        QString(),
+        QString(),
+        QString(),
+        QString(),
+        QString(),
+        QStringLiteral(" - Live"),
+        QStringLiteral(" - تسجيل حي"),
+        QStringLiteral(" (Remastered)"),
+        QStringLiteral(" - نسخة أصلية"),
+    };
     static const std::array<QString, 4> extensions = {QStringLiteral("mp3"), QStringLiteral("MP3"),
                                                       QStringLiteral("ogg"),
                                                       QStringLiteral("flac")};
@@ -52,9 +65,9 @@ QStringList sampleNames(int count)
         QString name = pick(artists) + QStringLiteral(" - ");
         if (random.bounded(10) < 3)
             name += QStringLiteral("CD%1 - ").arg(random.bounded(1, 4));
-        name += QStringLiteral("%1 %2 (%3).%4")
+        name += QStringLiteral("%1 %2%3 (%4).%5")
                     .arg(random.bounded(1, 121))
-                    .arg(pick(titles))
+                    .arg(pick(titles), pick(notes))
                     .arg(random.bounded(1950, 2024))
                     .arg(pick(extensions));
         // Names that differ only in letter case are drawn again: a folder on a file system
