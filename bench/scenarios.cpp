@@ -179,25 +179,27 @@ void Scenarios::drain()
 
 qint64 Scenarios::waitPainted(QAbstractItemView *view, int rows, const QElapsedTimer &timer)
 {
-    const bool report = showPaints && timer.isValid();
+    const bool timed = timer.isValid();
+    const bool report = showPaints && timed;
     PaintWatch watch(view, rows, report);
     const QDeadlineTimer deadline(60000);
     std::unique_ptr<QTimer> wake;
-    qint64 end = timer.isValid() ? timer.nsecsElapsed() : 0;
-    // Passes of the event loop until the view has painted holding the rows and two passes in
-    // a row paint nothing more of it: a change may paint in steps (the rows, then the scroll
-    // bar or a scroll that a delayed layout makes), and the user waits for the last of them.
-    int quiet = 0;
+    qint64 end = timed ? timer.nsecsElapsed() : 0;
     if (report)
         std::fprintf(stderr, "%s, %d rows: %.3f ms before the event loop\n",
-                     view->metaObject()->className(), rows, double(timer.nsecsElapsed()) / 1e6);
-    while (quiet < 2) {
+                     view->metaObject()->className(), rows, double(end) / 1e6);
+    // Passes of the event loop until the view has painted holding the rows and three passes
+    // in a row paint nothing more of it: a change may paint in steps (the rows, then the
+    // scroll bar, or a scroll that a delayed layout makes), and the user waits for the last.
+    int quiet = 0;
+    int idle = 0;
+    while (quiet < 3) {
         QCoreApplication::processEvents();
         if (report)
             std::fprintf(stderr, " pass of the event loop done at %.3f ms\n",
                          double(timer.nsecsElapsed()) / 1e6);
         if (watch.takePaints() > 0) {
-            end = timer.isValid() ? timer.nsecsElapsed() : 0;
+            end = timed ? timer.nsecsElapsed() : 0;
             quiet = 0;
             continue;
         }
@@ -205,16 +207,17 @@ qint64 Scenarios::waitPainted(QAbstractItemView *view, int rows, const QElapsedT
             ++quiet;
             continue;
         }
-        if (watch.holdsRows()) {
-            // Nothing asked for a paint: the rows are shown as they are now.
+        // Untimed, a list that is not changed (emptied when it is empty) is painted here;
+        // a timed change always waits for the paint it asks for.
+        if (!timed && watch.holdsRows() && ++idle >= 3) {
             view->viewport()->repaint();
             continue;
         }
         if (deadline.hasExpired())
-            qFatal("%s never held %d rows.", view->metaObject()->className(), rows);
+            qFatal("%s never painted %d rows.", view->metaObject()->className(), rows);
         if (!wake) {
-            // The rows come from elsewhere (a listing on another thread); the timer ends each
-            // wait for them, so the deadline is seen.
+            // The rows or their paint may come from elsewhere (a listing on another thread, a
+            // timer); the timer ends each wait for them, so the deadline is seen.
             wake = std::make_unique<QTimer>();
             wake->start(50);
         }

@@ -63,8 +63,9 @@ private:
     // system everything it has sent until now.
     static void drain();
     // Runs the event loop until `view` has painted while holding `rows` rows and paints
-    // nothing more, painting it only when it holds them and the loop did not. Returns the
-    // time of `timer` when the last of those paints was done (0 for a timer not started).
+    // nothing more. Returns the time of `timer` when the last of those paints was done.
+    // Without a started timer (untimed), a view that holds the rows and is not painted by the
+    // event loop is painted here, and 0 is returned.
     static qint64 waitPainted(QAbstractItemView *view, int rows, const QElapsedTimer &timer = {});
     void showFolder(int count);
     void fillSelection(int count);
