@@ -1,6 +1,8 @@
 // korvela-bench: times what the user waits for against the lower bound of the same work, taken
 // in the same run, and prints the goals with the ratios measured, reference points that tell
 // where the time goes, and how the times grow with the number of files, as markdown tables.
+// The window scenarios end when the list that shows the result has painted it; run them on a
+// real X server too (--x11), where a paint also goes through the server.
 //
 //   korvela-bench               every scenario, on the platform QT_QPA_PLATFORM names
 //   korvela-bench --x11         the same on an X server of its own (Xvfb, on a free display)
@@ -318,8 +320,26 @@ int main(int argc, char *argv[])
 
     print(QStringLiteral(
         "Times are medians; a ratio is the median of the ratios of runs taken side by side.\n\n"));
-    if (!goals.isEmpty())
+    if (!goals.isEmpty()) {
         print(goals.text() + QLatin1Char('\n'));
+        print(QStringLiteral(
+            "Baselines, timed in the same run:\n"
+            "- Start: spawn to the first full paint (every shown widget painted and handed to "
+            "the windowing system) of a program showing one window with one Arabic label, in the "
+            "same folder; with the listing, that program then lists the folder by the lower bound "
+            "below. Korvela's names point: File1 has painted its names.\n"
+            "- Memory: peak resident memory (VmHWM) after Select all with File1 showing the "
+            "folder, against the window started in an empty folder.\n"
+            "- Folder change: readdir, QFile::decodeName, the pattern, a sort key per name and a "
+            "sort of the keys, then a paint of the first rows (PlainRows).\n"
+            "- Select all: a sort key per name of File1 and a stable sort, then a paint of the "
+            "first rows.\n"
+            "- One removal: the second press, double-click and release on the current middle row "
+            "until the list has painted the change, against a QListView (uniform row sizes) on a "
+            "QStringListModel of the same names removing that row.\n"
+            "- Export: the ready bytes written to a new file in the same folder, fdatasync, "
+            "rename over the target.\n\n"));
+    }
     if (anyReference)
         print(reference.text() + QLatin1Char('\n'));
     if (anyGrowth) {
