@@ -98,17 +98,46 @@ std::vector<qsizetype> sortedByKeys(const QStringList &names, bool numeric, bool
     return order;
 }
 
-bool listFolder(const QString &folder, QStringList *shown, int threads)
+std::vector<qsizetype> sortedByCompare(const QStringList &names, bool numeric, bool stable,
+                                       qsizetype limit)
+{
+    const QCollator collator = nameCollator(numeric);
+    std::vector<qsizetype> order(static_cast<size_t>(names.size()));
+    std::iota(order.begin(), order.end(), 0);
+    const auto before = [&](qsizetype a, qsizetype b) {
+        const int byCollator = collator.compare(names[a], names[b]);
+        return byCollator != 0 || stable ? byCollator < 0 : names[a] < names[b];
+    };
+    if (stable) {
+        std::stable_sort(order.begin(), order.end(), before);
+    } else if (limit < names.size()) {
+        std::nth_element(order.begin(), order.begin() + limit, order.end(), before);
+        std::sort(order.begin(), order.begin() + limit, before);
+    } else {
+        std::sort(order.begin(), order.end(), before);
+    }
+    order.resize(size_t(std::min(limit, names.size())));
+    return order;
+}
+
+QStringList fileListRows(const QStringList &names, Sort sort, int threads)
+{
+    const std::vector<qsizetype> order =
+        sort == Sort::Keys ? sortedByKeys(names, false, false, ListBox::maxCount, threads)
+                           : sortedByCompare(names, false, false, ListBox::maxCount);
+    QStringList rows;
+    rows.reserve(qsizetype(order.size()));
+    for (const qsizetype i : order)
+        rows.append(names[i]);
+    return rows;
+}
+
+bool listFolder(const QString &folder, QStringList *shown, Sort sort, int threads)
 {
     QStringList names;
     if (!readFolder(folder, FilePattern(QStringLiteral("*.*")), &names))
         return false;
-    const std::vector<qsizetype> order =
-        sortedByKeys(names, false, false, ListBox::maxCount, threads);
-    shown->clear();
-    shown->reserve(qsizetype(order.size()));
-    for (const qsizetype i : order)
-        shown->append(names[i]);
+    *shown = fileListRows(names, sort, threads);
     return true;
 }
 

@@ -25,10 +25,22 @@ bool readFolder(const QString &folder, const FilePattern &pattern, QStringList *
 std::vector<qsizetype> sortedByKeys(const QStringList &names, bool numeric, bool stable,
                                     qsizetype limit, int threads = 1);
 
+// The same order by QCollator::compare at every step of the sort, on one thread. With names as
+// long as a music collection's, which share long beginnings, this is faster than making their
+// keys unless the keys are made on several threads.
+std::vector<qsizetype> sortedByCompare(const QStringList &names, bool numeric, bool stable,
+                                       qsizetype limit);
+
+// How the file list's rows are sorted.
+enum class Sort { Keys, Compare };
+
+// The rows the file list shows of `names` (the folder's matching files): sorted without case,
+// at most the list's row limit.
+QStringList fileListRows(const QStringList &names, Sort sort, int threads = 1);
+
 // What the file list shows for `folder` with the pattern "*.*": readFolder() then
-// sortedByKeys() without case, at most the list's row limit. Fails when the folder cannot be
-// read.
-bool listFolder(const QString &folder, QStringList *shown, int threads = 1);
+// fileListRows(). Fails when the folder cannot be read.
+bool listFolder(const QString &folder, QStringList *shown, Sort sort = Sort::Keys, int threads = 1);
 
 // The bytes as the whole content of `target`, as durable as a safe save: a new file in the
 // same folder, written, fdatasync'ed, then renamed over the target.

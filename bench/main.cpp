@@ -271,10 +271,12 @@ int main(int argc, char *argv[])
                     scenarios.folderChange(count, options.runsFor(count));
                 results.insert(count, result.bound);
                 goals.add(QLatin1StringView(folderScenario),
-                          QStringLiteral("≤ 1.3 × the readdir + sort-key lower bound"), 1.3, count,
+                          QStringLiteral("≤ 1.3 × the readdir + sort lower bound"), 1.3, count,
                           result.bound);
                 addReference(QLatin1StringView(folderScenario), count,
-                             QStringLiteral("the same lower bound on 4 threads"), result.threaded);
+                             QStringLiteral("readdir, sort keys on one thread"), result.keys);
+                addReference(QLatin1StringView(folderScenario), count,
+                             QStringLiteral("readdir, sort keys on 4 threads"), result.threaded);
                 addReference(QLatin1StringView(folderScenario), count,
                              QStringLiteral("QDir::entryList, sorted by QCollator::compare"),
                              result.entryList);
@@ -330,8 +332,10 @@ int main(int argc, char *argv[])
             "below. Korvela's names point: File1 has painted its names.\n"
             "- Memory: peak resident memory (VmHWM) after Select all with File1 showing the "
             "folder, against the window started in an empty folder.\n"
-            "- Folder change: readdir, QFile::decodeName, the pattern, a sort key per name and a "
-            "sort of the keys, then a paint of the first rows (PlainRows).\n"
+            "- Folder change: readdir, QFile::decodeName, the pattern, a sort on one thread, then "
+            "a paint of the first rows (PlainRows); the sort is by a key per name or by "
+            "QCollator::compare, whichever was faster in that run (with names this long, "
+            "compare usually is).\n"
             "- Select all: a sort key per name of File1 and a stable sort, then a paint of the "
             "first rows.\n"
             "- One removal: the second press, double-click and release on the current middle row "

@@ -2,6 +2,7 @@
 
 #include "filefixture.h"
 #include "filelistbox.h"
+#include "filepattern.h"
 #include "form1.h"
 #include "listbox.h"
 #include "lowerbounds.h"
@@ -259,11 +260,17 @@ Scenarios::FolderChange Scenarios::folderChange(int count, int runs)
 {
     const QString folder = m_fixture.folder(count);
     const int shown = std::min(count, int(ListBox::maxCount));
-    // The lower bound does the same work: it finds the same rows in the same order.
+    const FilePattern pattern(QStringLiteral("*.*"));
+    // The lower bounds do the same work: they find the same rows in the same order.
     showFolder(count);
-    QStringList bound;
-    if (!LowerBound::listFolder(folder, &bound) || bound != rows(m_file1))
-        qFatal("The listing lower bound does not give File1's rows for %d files.", count);
+    QStringList names;
+    if (!LowerBound::readFolder(folder, pattern, &names))
+        qFatal("%s cannot be read.", qPrintable(folder));
+    const QStringList expected = rows(m_file1);
+    if (LowerBound::fileListRows(names, LowerBound::Sort::Keys) != expected ||
+        LowerBound::fileListRows(names, LowerBound::Sort::Compare) != expected ||
+        LowerBound::fileListRows(names, LowerBound::Sort::Keys, boundThreads) != expected)
+        qFatal("The listing lower bounds do not give File1's rows for %d files.", count);
 
     const auto subject = [&] {
         m_file1->setPath(native(m_fixture.emptyFolder()));
@@ -279,28 +286,42 @@ Scenarios::FolderChange Scenarios::folderChange(int count, int runs)
     };
     m_plainRows->lookLike(m_file1, m_file1->rowHeight());
     const qsizetype firstRows = m_plainRows->visibleRows() + 1;
+    const auto paintFirstRows = [&](const QStringList &rows) {
+        m_plainRows->showRows(rows.first(std::min(firstRows, rows.size())), int(rows.size()));
+    };
     const auto baselines = [&] {
-        Marks marks;
+        // The folder is read once; each way of sorting is timed on the names read, and the
+        // paint of the first rows once.
         QElapsedTimer timer;
-        for (const int threads : {1, boundThreads}) {
-            QStringList names;
-            timer.start();
-            if (!LowerBound::listFolder(folder, &names, threads))
-                qFatal("%s cannot be read.", qPrintable(folder));
-            m_plainRows->showRows(names.first(std::min(firstRows, names.size())),
-                                  int(names.size()));
-            marks.push_back(double(timer.nsecsElapsed()) / 1e6);
-            if (names.size() != shown)
-                qFatal("The listing lower bound found %lld files.", qlonglong(names.size()));
-        }
         timer.start();
-        const QStringList names = entryListSorted(folder);
-        m_plainRows->showRows(names.first(std::min(firstRows, names.size())), int(names.size()));
-        marks.push_back(double(timer.nsecsElapsed()) / 1e6);
-        return marks;
+        QStringList read;
+        if (!LowerBound::readFolder(folder, pattern, &read))
+            qFatal("%s cannot be read.", qPrintable(folder));
+        const double readMs = double(timer.nsecsElapsed()) / 1e6;
+        QStringList shownRows;
+        const auto sortMs = [&](LowerBound::Sort sort, int threads) {
+            timer.start();
+            shownRows = LowerBound::fileListRows(read, sort, threads);
+            return double(timer.nsecsElapsed()) / 1e6;
+        };
+        const double keysMs = sortMs(LowerBound::Sort::Keys, 1);
+        const double compareMs = sortMs(LowerBound::Sort::Compare, 1);
+        const double threadedMs = sortMs(LowerBound::Sort::Keys, boundThreads);
+        if (shownRows.size() != shown)
+            qFatal("The listing lower bound found %lld files.", qlonglong(shownRows.size()));
+        timer.start();
+        paintFirstRows(shownRows);
+        const double paintMs = double(timer.nsecsElapsed()) / 1e6;
+
+        timer.start();
+        paintFirstRows(entryListSorted(folder));
+        const double entryListMs = double(timer.nsecsElapsed()) / 1e6;
+        return Marks{readMs + std::min(keysMs, compareMs) + paintMs, readMs + keysMs + paintMs,
+                     readMs + threadedMs + paintMs, entryListMs};
     };
     const Samples samples = sample(runs, subject, baselines);
-    return {compare(samples, 0, 0), compare(samples, 0, 1), compare(samples, 0, 2)};
+    return {compare(samples, 0, 0), compare(samples, 0, 1), compare(samples, 0, 2),
+            compare(samples, 0, 3)};
 }
 
 Comparison Scenarios::selectAll(int count, int runs)

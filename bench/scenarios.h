@@ -34,12 +34,15 @@ public:
 
     struct FolderChange
     {
-        Comparison bound;     // readdir, decoding, filter, sort keys, one thread
-        Comparison threaded;  // the same with the keys made and sorted on 4 threads
-        Comparison entryList; // QDir::entryList and a sort by QCollator::compare
+        // Each against a paint of the first rows and reading the folder with readdir,
+        // QFile::decodeName and the pattern, then sorting
+        Comparison bound;     // by sort keys or by QCollator::compare, whichever was faster
+        Comparison keys;      // by sort keys, made and sorted on one thread
+        Comparison threaded;  // by sort keys, made and sorted on 4 threads, then merged
+        Comparison entryList; // and against QDir::entryList and a sort by QCollator::compare
     };
     // File1's folder set to a folder of `count` files until File1 has painted its names,
-    // against listing the folder (LowerBound::listFolder()) and painting its first rows.
+    // against the lower bounds of the same work, all taken in each run.
     FolderChange folderChange(int count, int runs);
     // Every file of File1 added to an empty selection (Command2) until List1 has painted
     // them, against the selection's collation's sort keys, a stable sort of File1's names
