@@ -38,8 +38,8 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// What Qt offers ready-made, as the program listed a folder before: QDir::entryList and a sort
-// by QCollator::compare, the first rows picked when there are more than the list takes.
+// What Qt offers ready-made: QDir::entryList and a sort by QCollator::compare, the first rows
+// picked when there are more than the list takes.
 QStringList entryListSorted(const QString &folder)
 {
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
@@ -109,7 +109,7 @@ private:
 };
 
 // Makes the window the active one, as the window a user double-clicks in is. Without a window
-// manager an X server may refuse; the lists are then compared both inactive.
+// manager an X server may refuse; the lists are then compared as they are.
 void activate(QWidget *window)
 {
     static bool refused = false;
@@ -118,9 +118,7 @@ void activate(QWidget *window)
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window, 2000)) {
         refused = true;
-        std::fputs("Note: the windows cannot be made active here; both lists are measured "
-                   "inactive.\n",
-                   stderr);
+        std::fputs("Note: the windows cannot be made active here.\n", stderr);
     }
 }
 
