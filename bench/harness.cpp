@@ -11,37 +11,64 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-Comparison compare(int runs, const TimedRun &subject, const TimedRun &baseline, bool warmUp)
+Samples sample(int runs, const Side &subject, const Side &baseline, bool warmUp)
 {
     if (warmUp) {
         subject();
         baseline();
     }
+    Samples samples;
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2 == 0) {
+            samples.subject.push_back(subject());
+            samples.baseline.push_back(baseline());
+        } else {
+            samples.baseline.push_back(baseline());
+            samples.subject.push_back(subject());
+        }
+    }
+    return samples;
+}
 
+Comparison compare(const Samples &samples, size_t subjectMark, size_t baselineMark)
+{
     std::vector<double> subjectMs;
     std::vector<double> baselineMs;
     std::vector<double> ratios;
-    for (int i = 0; i < runs; ++i) {
-        qint64 s = 0;
-        qint64 b = 0;
-        if (i % 2 == 0) {
-            s = subject();
-            b = baseline();
-        } else {
-            b = baseline();
-            s = subject();
-        }
-        subjectMs.push_back(double(s) / 1e6);
-        baselineMs.push_back(double(b) / 1e6);
-        ratios.push_back(double(s) / double(std::max<qint64>(b, 1)));
+    for (size_t i = 0; i < samples.subject.size(); ++i) {
+        const double s = samples.subject[i].at(subjectMark);
+        const double b = samples.baseline[i].at(baselineMark);
+        subjectMs.push_back(s);
+        baselineMs.push_back(b);
+        ratios.push_back(s / std::max(b, 1e-6));
     }
-    return {median(subjectMs), median(baselineMs), median(ratios), runs};
+    return {median(subjectMs), median(baselineMs), median(ratios), int(samples.subject.size())};
+}
+
+Comparison compare(int runs, const TimedRun &subject, const TimedRun &baseline, bool warmUp)
+{
+    const auto marks = [](const TimedRun &run) {
+        return [run] { return Marks{double(run()) / 1e6}; };
+    };
+    return compare(sample(runs, marks(subject), marks(baseline), warmUp));
 }
 
 QString formatMs(double ms)
 {
-    return ms >= 100 ? QString::number(ms, 'f', 0)
-                     : QString::number(ms, 'f', ms >= 10 ? 1 : (ms >= 1 ? 2 : 3));
+    // Three significant digits, and at least the whole milliseconds.
+    int decimals = 0;
+    for (double limit = 100; ms < limit && decimals < 6; limit /= 10)
+        ++decimals;
+    return QString::number(ms, 'f', decimals);
+}
+
+QString formatDuration(double ms)
+{
+    if (ms >= 1)
+        return formatMs(ms) + QStringLiteral(" ms");
+    if (ms >= 0.001)
+        return formatMs(ms * 1000) + QStringLiteral(" µs");
+    return formatMs(ms * 1e6) + QStringLiteral(" ns");
 }
 
 QString formatRatio(double ratio)

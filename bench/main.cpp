@@ -1,17 +1,26 @@
-// korvela-bench: times what the user waits for against a plain baseline taken in the same run
-// and prints the ratios, how the times grow with the number of files, the peak memory and a few
-// reference points that tell where the time goes, as markdown tables.
+// korvela-bench: times what the user waits for against the lower bound of the same work, taken
+// in the same run, and prints the goals with the ratios measured, reference points that tell
+// where the time goes, and how the times grow with the number of files, as markdown tables.
+// The window scenarios end when the list that shows the result has painted it; run them on a
+// real X server too (--x11), where a paint also goes through the server.
 //
-//   korvela-bench               every scenario at 1,000, 10,000 and 32,767 files
-//   korvela-bench --quick       the same with fewer runs, for a first look
-//   korvela-bench --only=WORD   only the scenarios whose name holds WORD ("remove", "start",
-//                               "memory"...), for a profiler run
-//   korvela-bench --sizes=1000  only these numbers of files (comma-separated)
+//   korvela-bench               every scenario, on the platform QT_QPA_PLATFORM names
+//   korvela-bench --x11         the same on an X server of its own (Xvfb, on a free display)
+//   korvela-bench --quick       fewer runs, for a first look
+//   korvela-bench --only=WORD   only the scenarios whose name holds WORD ("start", "folder",
+//                               "select", "removal", "export", "memory"), for a profiler run
+//   korvela-bench --sizes=LIST  these numbers of files (comma-separated) instead of each
+//                               scenario's own (the folder change: 1000,32767,100000; the
+//                               others: 1000,10000,32767, as many as the lists take)
+//   korvela-bench --paints      also prints, on the error channel, every paint that a timed
+//                               window scenario waits for and when each event loop pass ended
 #include "appsetup.h"
 #include "filefixture.h"
+#include "listbox.h"
 #include "probes.h"
 #include "scenarios.h"
 #include "table.h"
+#include "xserver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,78 +29,72 @@
 #include <cmath>
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int smallest = 1000;
-constexpr int largest = 32767;
+constexpr int largest = ListBox::maxCount;
+constexpr int biggestFolder = 100000;
 
-using Measure = Comparison (Scenarios::*)(int count, int runs);
-
-struct Goal
-{
-    const char *scenario;
-    double ratio;
-    Measure measure;
-    bool slow = false; // a run at the largest size takes seconds: fewer runs there
-};
-
-const Goal goals[] = {
-    {"Folder change (File1.Path)", 1.5, &Scenarios::folderChange},
-    {"Select all (Command2)", 2, &Scenarios::selectAll},
-    {"Remove entry, middle row (List1)", 3, &Scenarios::removeEntries, true},
-    {"Export (encode, safe replace)", 1.5, &Scenarios::exportPlaylist},
-};
-
-struct Reference
-{
-    const char *scenario;
-    const char *against;
-    Measure measure;
-    bool slow = false;
-};
-
-const Reference references[] = {
-    {"Remove entry, middle row, builder alone (no list box)", "QStringList::removeAt",
-     &Scenarios::removeEntriesWithoutView},
-    {"Export (encode, safe replace)", "QFile::write + fdatasync",
-     &Scenarios::exportAgainstSyncedWrite},
-};
-
-const char *const startScenario = "Start (spawn to window shown)";
-const char *const memoryScenario = "Peak memory";
+const char *const startScenario = "Start";
+const char *const folderScenario = "Folder change";
+const char *const selectScenario = "Select all";
+const char *const removalScenario = "One removal with repaint";
+const char *const exportScenario = "Export";
+const char *const memoryScenario = "Memory";
 
 struct Options
 {
     bool quick = false;
+    bool x11 = false;
     QString only;
-    QList<int> sizes = {smallest, 10000, largest};
+    QList<int> sizes; // empty: each scenario's own
 
     bool chosen(const char *scenario) const
     {
         return QLatin1StringView(scenario).contains(only, Qt::CaseInsensitive);
     }
-    int runsFor(int count, bool slow) const
+    QList<int> sizesFor(const QList<int> &own, int most) const
     {
-        if (quick || (slow && count == largest))
-            return 3;
-        return count <= smallest ? 15 : (count <= 10000 ? 7 : 5);
+        if (sizes.isEmpty())
+            return own;
+        QList<int> taken;
+        for (int count : sizes) {
+            if (count <= most)
+                taken.append(count);
+        }
+        return taken;
     }
+    int runsFor(int count) const
+    {
+        if (quick)
+            return 3;
+        return count <= smallest ? 21 : (count <= 10000 ? 11 : (count <= largest ? 9 : 7));
+    }
+    int removalRuns() const { return quick ? 9 : 61; }
+    int startRuns() const { return quick ? 5 : 21; }
+    int memoryRuns() const { return quick ? 1 : 3; }
 };
 
-Options parse(const QStringList &arguments)
+Options parse(int argc, char *argv[])
 {
     Options options;
-    for (const QString &argument : arguments.mid(1)) {
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
         if (argument == QLatin1StringView("--quick")) {
             options.quick = true;
+        } else if (argument == QLatin1StringView("--x11")) {
+            options.x11 = true;
+        } else if (argument == QLatin1StringView("--paints")) {
+            Scenarios::showPaints = true;
         } else if (argument.startsWith(QLatin1StringView("--only="))) {
             options.only = argument.mid(7);
         } else if (argument.startsWith(QLatin1StringView("--sizes="))) {
-            options.sizes.clear();
             for (const QString &size : argument.mid(8).split(u',', Qt::SkipEmptyParts)) {
                 const int count = size.toInt();
-                if (count < 1 || count > largest)
-                    qFatal("Sizes go from 1 to %d files.", largest);
+                if (count < 1 || count > biggestFolder)
+                    qFatal("Sizes go from 1 to %d files.", biggestFolder);
                 options.sizes.append(count);
             }
         } else {
@@ -112,127 +115,241 @@ QString met(bool ok)
     return ok ? QStringLiteral("yes") : QStringLiteral("**no**");
 }
 
+QString times(double ratio)
+{
+    return formatRatio(ratio) + QStringLiteral(" ×");
+}
+
 double nLogN(double n)
 {
-    return n * std::log(n);
+    return n * std::log2(n);
 }
+
+// The goals, each with the times measured, the lower bound and whether it is met.
+class Goals
+{
+public:
+    Goals()
+        : m_table({QStringLiteral("Scenario"), QStringLiteral("Goal"), QStringLiteral("Files"),
+                   QStringLiteral("Korvela"), QStringLiteral("Baseline"),
+                   QStringLiteral("Measured"), QStringLiteral("Met")})
+    {}
+
+    void add(const QString &scenario, const QString &goal, double limit, int files,
+             const Comparison &result)
+    {
+        m_table.addRow({scenario, goal, files < 0 ? QStringLiteral("-") : QString::number(files),
+                        formatDuration(result.subjectMs), formatDuration(result.baselineMs),
+                        times(result.ratio), met(result.ratio <= limit)});
+        m_empty = false;
+    }
+    void addMemory(const QString &scenario, const QString &goal, double limitMb, int files,
+                   double subjectKb, double baselineKb)
+    {
+        const double moreMb = (subjectKb - baselineKb) / 1024;
+        m_table.addRow({scenario, goal, QString::number(files),
+                        QStringLiteral("%1 MB").arg(subjectKb / 1024, 0, 'f', 1),
+                        QStringLiteral("%1 MB").arg(baselineKb / 1024, 0, 'f', 1),
+                        QStringLiteral("+%1 MB").arg(moreMb, 0, 'f', 1), met(moreMb <= limitMb)});
+        m_empty = false;
+    }
+    bool isEmpty() const { return m_empty; }
+    QString text() const { return m_table.text(); }
+
+private:
+    Table m_table;
+    bool m_empty = true;
+};
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const Options options = parse(argc, argv);
+    // The server must be there before the application connects to the display.
+    XServer xServer;
+    if (options.x11 && !xServer.start())
+        return 1;
+
     QApplication app(argc, argv);
     AppSetup::apply(app);
-    const Options options = parse(app.arguments());
 
     QElapsedTimer total;
     total.start();
+    const QString platform =
+        QGuiApplication::platformName() +
+        (options.x11 ? QStringLiteral(" (Xvfb %1)").arg(QString::fromLatin1(xServer.display()))
+                     : QString());
     print(QStringLiteral("Korvela benchmark: Qt %1, platform %2, %3 cores, %4 build%5\n\n")
-              .arg(QLatin1StringView(qVersion()), QGuiApplication::platformName())
+              .arg(QLatin1StringView(qVersion()), platform)
               .arg(QThread::idealThreadCount())
               .arg(QLatin1StringView(KORVELA_BUILD_TYPE),
                    options.quick ? QStringLiteral(", quick mode") : QString()));
 
-    const FileFixture fixture(options.sizes);
+    const QList<int> folderSizes =
+        options.sizesFor({smallest, largest, biggestFolder}, biggestFolder);
+    const QList<int> listSizes = options.sizesFor({smallest, 10000, largest}, largest);
+    QList<int> fixtureSizes;
+    if (options.chosen(folderScenario))
+        fixtureSizes += folderSizes;
+    if (options.chosen(selectScenario) || options.chosen(removalScenario) ||
+        options.chosen(exportScenario))
+        fixtureSizes += listSizes;
+    if (options.chosen(startScenario) || options.chosen(memoryScenario))
+        fixtureSizes.append(largest);
+    const FileFixture fixture(fixtureSizes);
     if (!fixture.isValid())
         qFatal("The folders of sample files could not be made.");
+    // What making the files left to write goes to the disk now, not during the exports.
+    ::sync();
 
+    Goals goals;
+    Table reference({QStringLiteral("Reference point (no goal)"), QStringLiteral("Files"),
+                     QStringLiteral("Korvela"), QStringLiteral("Against"),
+                     QStringLiteral("Its time"), QStringLiteral("Ratio")});
+    bool anyReference = false;
+    const auto addReference = [&](const QString &scenario, int files, const QString &against,
+                                  const Comparison &result) {
+        reference.addRow({scenario, QString::number(files), formatDuration(result.subjectMs),
+                          against, formatDuration(result.baselineMs), formatRatio(result.ratio)});
+        anyReference = true;
+    };
     const double nLogNGrowth = nLogN(largest) / nLogN(smallest);
-    Table ratios({QStringLiteral("Scenario"), QStringLiteral("Files"),
-                  QStringLiteral("Korvela (ms)"), QStringLiteral("Baseline (ms)"),
-                  QStringLiteral("Ratio"), QStringLiteral("Goal"), QStringLiteral("Met")});
     Table growth({QStringLiteral("Scenario"), QStringLiteral("t(1000) ms"),
                   QStringLiteral("t(32767) ms"), QStringLiteral("t(32767)/t(1000)"),
                   QStringLiteral("Exponent"), QStringLiteral("Baseline's t(32767)/t(1000)"),
                   QStringLiteral("Met (n log n: ≤ %1)").arg(nLogNGrowth, 0, 'f', 1)});
-    Table reference({QStringLiteral("Reference point (no goal)"), QStringLiteral("Files"),
-                     QStringLiteral("Korvela (ms)"), QStringLiteral("Against"),
-                     QStringLiteral("Against (ms)"), QStringLiteral("Ratio")});
     bool anyGrowth = false;
-    bool anyReference = false;
+    const auto addGrowth = [&](const char *scenario, const QMap<int, Comparison> &results) {
+        if (!results.contains(smallest) || !results.contains(largest))
+            return;
+        const Comparison &first = results[smallest];
+        const Comparison &last = results[largest];
+        const double grown = last.subjectMs / first.subjectMs;
+        growth.addRow(
+            {QLatin1StringView(scenario), formatMs(first.subjectMs), formatMs(last.subjectMs),
+             formatRatio(grown),
+             QString::number(std::log(grown) / std::log(double(largest) / smallest), 'f', 2),
+             formatRatio(last.baselineMs / first.baselineMs), met(grown <= nLogNGrowth)});
+        anyGrowth = true;
+    };
+
+    // The starts first, while this process is small and the machine quiet.
+    Probes probes(fixture.scratchFile(QString()));
+    if (options.chosen(startScenario)) {
+        const int runs = options.startRuns();
+        goals.add(QStringLiteral("Start, empty folder, to first full paint"),
+                  QStringLiteral("≤ 1.25 × the minimal Arabic-label program"), 1.25, 0,
+                  probes.startToFullPaint(runs, fixture.emptyFolder()));
+        const Probes::StartWithFiles withFiles =
+            probes.startWithFiles(runs, fixture.folder(largest), largest);
+        goals.add(QStringLiteral("Start, 32,767-file current folder, to first full paint"),
+                  QStringLiteral("≤ 1.5 × the minimal program"), 1.5, largest, withFiles.fullPaint);
+        goals.add(
+            QStringLiteral("Start, 32,767-file current folder, to File1 painted with its names"),
+            QStringLiteral("≤ 1.5 × (minimal program + the listing lower bound)"), 1.5, largest,
+            withFiles.names);
+    }
+    if (options.chosen(memoryScenario)) {
+        const int runs = options.memoryRuns();
+        const double emptyKb = probes.peakMemoryKb(runs, fixture.emptyFolder(), {});
+        const double fullKb = probes.peakMemoryKb(
+            runs, fixture.folder(largest),
+            {QStringLiteral("--names=%1").arg(largest), QStringLiteral("--select-all")});
+        goals.addMemory(QStringLiteral("Memory, 32,767 names in File1 and 32,767 entries "
+                                       "(peak, after Select all)"),
+                        QStringLiteral("≤ 12 MB over the empty window"), 12, largest, fullKb,
+                        emptyKb);
+    }
+
     {
         Scenarios scenarios(fixture);
-        for (const Goal &goal : goals) {
-            if (!options.chosen(goal.scenario))
-                continue;
+        if (options.chosen(folderScenario)) {
             QMap<int, Comparison> results;
-            for (int count : options.sizes) {
-                const Comparison result =
-                    (scenarios.*goal.measure)(count, options.runsFor(count, goal.slow));
+            for (int count : folderSizes) {
+                const Scenarios::FolderChange result =
+                    scenarios.folderChange(count, options.runsFor(count));
+                results.insert(count, result.bound);
+                goals.add(QLatin1StringView(folderScenario),
+                          QStringLiteral("≤ 1.3 × the readdir + sort lower bound"), 1.3, count,
+                          result.bound);
+                addReference(QLatin1StringView(folderScenario), count,
+                             QStringLiteral("readdir, sort keys on one thread"), result.keys);
+                addReference(QLatin1StringView(folderScenario), count,
+                             QStringLiteral("readdir, sort keys on 4 threads"), result.threaded);
+                addReference(QLatin1StringView(folderScenario), count,
+                             QStringLiteral("QDir::entryList, sorted by QCollator::compare"),
+                             result.entryList);
+            }
+            addGrowth(folderScenario, results);
+        }
+        if (options.chosen(selectScenario)) {
+            QMap<int, Comparison> results;
+            for (int count : listSizes) {
+                const Comparison result = scenarios.selectAll(count, options.runsFor(count));
                 results.insert(count, result);
-                ratios.addRow({QLatin1StringView(goal.scenario), QString::number(count),
-                               formatMs(result.subjectMs), formatMs(result.baselineMs),
-                               formatRatio(result.ratio), QStringLiteral("≤ %1").arg(goal.ratio),
-                               met(result.ratio <= goal.ratio)});
+                goals.add(QLatin1StringView(selectScenario),
+                          QStringLiteral("≤ 1.5 × the sort-key lower bound"), 1.5, count, result);
             }
-            if (!results.contains(smallest) || !results.contains(largest))
-                continue;
-            const Comparison &first = results[smallest];
-            const Comparison &last = results[largest];
-            const double grown = last.subjectMs / first.subjectMs;
-            growth.addRow(
-                {QLatin1StringView(goal.scenario), formatMs(first.subjectMs),
-                 formatMs(last.subjectMs), formatRatio(grown),
-                 QString::number(std::log(grown) / std::log(double(largest) / smallest), 'f', 2),
-                 formatRatio(last.baselineMs / first.baselineMs), met(grown <= nLogNGrowth)});
-            anyGrowth = true;
+            addGrowth(selectScenario, results);
         }
-        for (const Reference &point : references) {
-            if (!options.chosen(point.scenario))
-                continue;
-            for (int count : options.sizes) {
-                const Comparison result =
-                    (scenarios.*point.measure)(count, options.runsFor(count, point.slow));
-                reference.addRow({QLatin1StringView(point.scenario), QString::number(count),
-                                  formatMs(result.subjectMs), QLatin1StringView(point.against),
-                                  formatMs(result.baselineMs), formatRatio(result.ratio)});
-                anyReference = true;
+        if (options.chosen(removalScenario)) {
+            QMap<int, Comparison> results;
+            for (int count : listSizes) {
+                const Comparison result = scenarios.removeOne(count, options.removalRuns());
+                results.insert(count, result);
+                goals.add(QLatin1StringView(removalScenario),
+                          QStringLiteral("≤ 0.5 × the plain QListView removal"), 0.5, count,
+                          result);
+                addReference(QStringLiteral("One removal, builder alone (no list box)"), count,
+                             QStringLiteral("QStringListModel::removeRow (no view)"),
+                             scenarios.removeOneWithoutView(count, options.runsFor(count)));
             }
+            addGrowth(removalScenario, results);
+        }
+        if (options.chosen(exportScenario)) {
+            QMap<int, Comparison> results;
+            for (int count : listSizes) {
+                const Comparison result = scenarios.exportPlaylist(count, options.runsFor(count));
+                results.insert(count, result);
+                goals.add(QLatin1StringView(exportScenario),
+                          QStringLiteral("≤ 1.3 × the same-durability lower bound"), 1.3, count,
+                          result);
+            }
+            addGrowth(exportScenario, results);
         }
     }
 
-    // The probes start in an empty folder, which File1 shows first.
-    const QString workDir = fixture.emptyFolder();
-    if (options.chosen(startScenario)) {
-        const int runs = options.quick ? 5 : 15;
-        const Comparison start = Probes::start(runs, workDir);
-        ratios.addRow({QLatin1StringView(startScenario), QStringLiteral("-"),
-                       formatMs(start.subjectMs), formatMs(start.baselineMs),
-                       formatRatio(start.ratio), QStringLiteral("≤ 1.5"), met(start.ratio <= 1.5)});
-        const Comparison text = Probes::start(runs, workDir, {QStringLiteral("text")});
-        reference.addRow({QLatin1StringView(startScenario), QStringLiteral("-"),
-                          formatMs(text.subjectMs),
-                          QStringLiteral("bare program showing one Arabic label"),
-                          formatMs(text.baselineMs), formatRatio(text.ratio)});
-        anyReference = true;
+    print(QStringLiteral(
+        "Times are medians; a ratio is the median of the ratios of runs taken side by side.\n\n"));
+    if (!goals.isEmpty()) {
+        print(goals.text() + QLatin1Char('\n'));
+        print(QStringLiteral(
+            "Baselines, timed in the same run:\n"
+            "- Start: spawn to the first full paint (every shown widget painted and handed to "
+            "the windowing system) of a program showing one window with one Arabic label, in the "
+            "same folder; with the listing, that program then lists the folder by the lower bound "
+            "below. Korvela's names point: File1 has painted its names.\n"
+            "- Memory: peak resident memory (VmHWM) after Select all with File1 showing the "
+            "folder, against the window started in an empty folder.\n"
+            "- Folder change: readdir, QFile::decodeName, the pattern, a sort on one thread, then "
+            "a paint of the first rows (PlainRows); the sort is by a key per name or by "
+            "QCollator::compare, whichever was faster in that run (with names this long, "
+            "compare usually is).\n"
+            "- Select all: a sort key per name of File1 and a stable sort, then a paint of the "
+            "first rows.\n"
+            "- One removal: the second press, double-click and release on the current middle row "
+            "until the list has painted the change, against a QListView (uniform row sizes) on a "
+            "QStringListModel of the same names removing that row.\n"
+            "- Export: the ready bytes written to a new file in the same folder, fdatasync, "
+            "rename over the target.\n\n"));
     }
-
-    print(
-        QStringLiteral("Times are medians; a ratio is the median of the ratios of runs taken side "
-                       "by side. Remove entry: each of the n removals makes List1's middle row "
-                       "current and calls List1's double-click handler.\n\n"));
-    print(ratios.text() + QLatin1Char('\n'));
+    if (anyReference)
+        print(reference.text() + QLatin1Char('\n'));
     if (anyGrowth) {
         print(QStringLiteral("Growth from 1,000 to 32,767 files (exponent k of t ~ n^k):\n\n"));
         print(growth.text() + QLatin1Char('\n'));
     }
-
-    if (options.chosen(memoryScenario)) {
-        const int runs = options.quick ? 1 : 3;
-        const double emptyKb = Probes::peakMemoryKb(QStringLiteral("empty"), runs, workDir);
-        const double fullKb = Probes::peakMemoryKb(QStringLiteral("full"), runs, workDir);
-        const double moreMb = (fullKb - emptyKb) / 1024;
-        Table memory({QLatin1StringView(memoryScenario) + QStringLiteral(" (VmHWM)"),
-                      QStringLiteral("Empty lists (MB)"), QStringLiteral("32,767 entries (MB)"),
-                      QStringLiteral("More (MB)"), QStringLiteral("Goal"), QStringLiteral("Met")});
-        memory.addRow({QStringLiteral("Main window shown, entries added through the builder"),
-                       QString::number(emptyKb / 1024, 'f', 1),
-                       QString::number(fullKb / 1024, 'f', 1), QString::number(moreMb, 'f', 1),
-                       QStringLiteral("≤ 16 MB more"), met(moreMb <= 16)});
-        print(memory.text() + QLatin1Char('\n'));
-    }
-    if (anyReference)
-        print(reference.text() + QLatin1Char('\n'));
     print(QStringLiteral("Total time: %1 s\n").arg(double(total.elapsed()) / 1000, 0, 'f', 1));
     return 0;
 }

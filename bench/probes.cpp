@@ -1,68 +1,138 @@
 #include "probes.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
+#include <QDir>
+#include <QFile>
 
-namespace Probes {
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
-QString probePath(const char *name)
+qint64 monotonicNs()
 {
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1StringView(name);
-}
-
-// Runs the program to its end and returns what it printed; `elapsed` gets the wall time.
-QByteArray run(const QString &program, const QStringList &arguments, const QString &workDir,
-               qint64 *elapsed = nullptr)
-{
-    QProcess process;
-    process.setWorkingDirectory(workDir);
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        // What it said on its error channel is shown only then: the platform's usual notes
-        // (such as a missing XDG_RUNTIME_DIR) would repeat on every start.
-        qFatal("%s did not run to its end:\n%s", qPrintable(program),
-               process.readAllStandardError().constData());
-    }
-    if (elapsed)
-        *elapsed = timer.nsecsElapsed();
-    return process.readAllStandardOutput();
-}
-
-TimedRun timedStart(const QString &program, const QStringList &arguments, const QString &workDir)
-{
-    return [program, arguments, workDir] {
-        qint64 elapsed = 0;
-        run(program, arguments, workDir, &elapsed);
-        return elapsed;
-    };
+    timespec time;
+    clock_gettime(CLOCK_MONOTONIC, &time);
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
 } // namespace
 
-Comparison start(int runs, const QString &workDir, const QStringList &bareArguments)
+Marks Probes::run(const char *probe, const QStringList &arguments, const QString &folder,
+                  const QList<QByteArray> &labels, QList<QByteArray> *rest)
 {
-    return compare(runs, timedStart(probePath("korvela-startprobe"), {}, workDir),
-                   timedStart(probePath("korvela-bareprobe"), bareArguments, workDir));
+    const QByteArray program = QFile::encodeName(QCoreApplication::applicationDirPath() +
+                                                 QLatin1Char('/') + QLatin1StringView(probe));
+    QList<QByteArray> argumentBytes{program};
+    for (const QString &argument : arguments)
+        argumentBytes.append(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &argument : argumentBytes)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    // Output goes to files, read once the probe has ended: a pipe would have to be read while
+    // it runs.
+    const QByteArray out = QFile::encodeName(m_scratch + QStringLiteral("/probe.out"));
+    const QByteArray err = QFile::encodeName(m_scratch + QStringLiteral("/probe.err"));
+    const QByteArray cwd = QFile::encodeName(folder);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.constData());
+
+    pid_t pid = 0;
+    const qint64 spawned = monotonicNs();
+    const int failed =
+        posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        qFatal("%s cannot be started: %s", program.constData(), std::strerror(failed));
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+
+    QFile output(QFile::decodeName(out));
+    QFile errors(QFile::decodeName(err));
+    if (!output.open(QIODevice::ReadOnly) || !errors.open(QIODevice::ReadOnly))
+        qFatal("The output of %s cannot be read.", probe);
+    const QList<QByteArray> lines = output.readAll().split('\n');
+    // What the probe said on its error channel is shown only when it failed: the platform's
+    // usual notes (such as a missing XDG_RUNTIME_DIR) would repeat on every start.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        qFatal("%s did not run to its end:\n%s", probe, errors.readAll().constData());
+
+    Marks marks;
+    for (const QByteArray &label : labels) {
+        bool found = false;
+        for (const QByteArray &line : lines) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() < 2 || fields.first() != label)
+                continue;
+            bool ok = false;
+            const qint64 value = fields[1].toLongLong(&ok);
+            if (!ok)
+                break;
+            marks.push_back(label == "VmHWM" ? double(value) : double(value - spawned) / 1e6);
+            if (rest)
+                rest->append(fields.mid(2).join(' '));
+            found = true;
+            break;
+        }
+        if (!found)
+            qFatal("%s did not report %s:\n%s", probe, label.constData(),
+                   lines.join('\n').constData());
+    }
+    return marks;
 }
 
-double peakMemoryKb(const QString &mode, int runs, const QString &workDir)
+Comparison Probes::startToFullPaint(int runs, const QString &folder)
+{
+    return compare(sample(
+        runs, [&] { return run("korvela-startprobe", {}, folder, {"fullpaint"}); },
+        [&] { return run("korvela-bareprobe", {}, folder, {"fullpaint"}); }));
+}
+
+Probes::StartWithFiles Probes::startWithFiles(int runs, const QString &folder, int count)
+{
+    const QStringList subject{QStringLiteral("--names=%1").arg(count)};
+    const auto baseline = [&] {
+        QList<QByteArray> listed;
+        const Marks marks = run("korvela-bareprobe", {QStringLiteral("--list")}, folder,
+                                {"fullpaint", "listed"}, &listed);
+        if (listed.value(1).toInt() != count)
+            qFatal("The listing lower bound found %s files, not %d.", listed.value(1).constData(),
+                   count);
+        return marks;
+    };
+    const Samples samples = sample(
+        runs,
+        [&] {
+            return run("korvela-startprobe", subject, folder, {"fullpaint", "names"});
+        },
+        baseline);
+    return {compare(samples, 0, 0), compare(samples, 1, 1)};
+}
+
+double Probes::peakMemoryKb(int runs, const QString &folder, const QStringList &arguments)
 {
     std::vector<double> peaks;
     for (int i = 0; i < runs; ++i) {
-        const QByteArray output = run(probePath("korvela-startprobe"), {mode}, workDir).trimmed();
-        bool ok = false;
-        const double kb = output.startsWith("VmHWM ") ? output.mid(6).toDouble(&ok) : 0;
-        if (!ok || kb <= 0)
-            qFatal("The probe reported no peak memory: %s", output.constData());
-        peaks.push_back(kb);
+        const Marks marks =
+            run("korvela-startprobe", arguments + QStringList{"--memory"}, folder, {"VmHWM"});
+        if (marks.front() <= 0)
+            qFatal("The probe reported no peak memory.");
+        peaks.push_back(marks.front());
     }
     return median(peaks);
 }
-
-} // namespace Probes

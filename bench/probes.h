@@ -2,19 +2,41 @@
 
 #include "harness.h"
 
+#include <QByteArray>
 #include <QStringList>
 
 // The start and the memory of the program, measured on the small programs built next to
 // korvela-bench: korvela-startprobe (the real main window, started as app/main.cpp starts it)
-// and korvela-bareprobe (one empty QWidget). Each start is a new process, run in `workDir`.
-namespace Probes {
+// and korvela-bareprobe (one window with one Arabic label). Each start is a new process,
+// spawned in the folder it is to show, and the times are taken from just before the spawn to
+// the moments the probe reports.
+class Probes
+{
+public:
+    // `scratchFolder` takes the probes' output.
+    explicit Probes(const QString &scratchFolder) : m_scratch(scratchFolder) {}
 
-// Wall time from spawning to exit, the real window against the bare one (started with
-// `bareArguments`).
-Comparison start(int runs, const QString &workDir, const QStringList &bareArguments = {});
+    // Korvela's start in `folder` to its first full paint, against the bare program's.
+    Comparison startToFullPaint(int runs, const QString &folder);
 
-// The median peak resident memory (VmHWM, in kB) of the real program in `mode`: "empty" with
-// empty lists, "full" with the most entries the selection takes.
-double peakMemoryKb(const QString &mode, int runs, const QString &workDir);
+    struct StartWithFiles
+    {
+        Comparison fullPaint; // against the bare program's first full paint
+        Comparison names;     // File1 painted with its names, against the bare program
+                              // followed by the listing lower bound of the same folder
+    };
+    // The same in a folder of `count` files.
+    StartWithFiles startWithFiles(int runs, const QString &folder, int count);
 
-} // namespace Probes
+    // The median peak resident memory (VmHWM, in kB) of korvela-startprobe run in `folder`
+    // with `arguments` (and --memory).
+    double peakMemoryKb(int runs, const QString &folder, const QStringList &arguments);
+
+private:
+    // Spawns the probe and returns the time from the spawn to each of `labels`, in ms, and
+    // what follows each label's time on its line in `rest` when asked.
+    Marks run(const char *probe, const QStringList &arguments, const QString &folder,
+              const QList<QByteArray> &labels, QList<QByteArray> *rest = nullptr);
+
+    QString m_scratch;
+};

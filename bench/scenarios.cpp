@@ -1,85 +1,136 @@
 #include "scenarios.h"
 
-#include "paintwatch.h"
-
 #include "filefixture.h"
 #include "filelistbox.h"
+#include "filepattern.h"
 #include "form1.h"
 #include "listbox.h"
+#include "lowerbounds.h"
 #include "namecollator.h"
+#include "plainrows.h"
 #include "playlistbuilder.h"
 #include "playlistexport.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QListView>
 #include <QPushButton>
+#include <QScreen>
+#include <QStringListModel>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
-
-#if defined(Q_OS_WIN)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include <cstdio>
+#include <utility>
 
 namespace {
 
-volatile qsizetype resultSink = 0;
-
-// Flushes a written file's data to the disk, as the safe replace does before its rename.
-bool syncToDisk(QFile &file)
-{
-    if (!file.flush())
-        return false;
-#if defined(Q_OS_WIN)
-    return _commit(file.handle()) == 0;
-#elif defined(Q_OS_LINUX)
-    return ::fdatasync(file.handle()) == 0;
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
-}
-
-// Keeps the compiler from dropping a baseline's result.
-void keep(const QStringList &names)
-{
-    resultSink = names.size();
-}
+constexpr int boundThreads = 4;
 
 QString native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
 }
 
-// Sorts the names as the lists do, the baselines' sorting: numeric for the chosen files, digit
-// by digit for the file list.
-void sortByCollation(QStringList &names, bool numeric)
+// What Qt offers ready-made: QDir::entryList and a sort by QCollator::compare, the first rows
+// picked when there are more than the list takes.
+QStringList entryListSorted(const QString &folder)
 {
-    const QCollator collator = nameCollator(numeric);
-    std::sort(names.begin(), names.end(),
-              [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QCollator collator = nameCollator(false);
+    const auto before = nameOrder(collator);
+    if (names.size() > ListBox::maxCount) {
+        std::nth_element(names.begin(), names.begin() + ListBox::maxCount, names.end(), before);
+        names.resize(ListBox::maxCount);
+    }
+    std::sort(names.begin(), names.end(), before);
+    return names;
 }
 
-// Removing the middle item `count` times, the baseline of both removal scenarios.
-qint64 removeMiddleItems(QStringList names, int count)
+// The user's export: what Command1 does once the file is named.
+Outcome exportNow(Form1 &form, const QString &target)
 {
-    names.detach();
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < count; ++i)
-        names.removeAt(names.size() / 2);
-    const qint64 elapsed = timer.nsecsElapsed();
-    keep(names);
-    return elapsed;
+    QByteArray bytes;
+    const Outcome encoded = PlaylistExport::encode(form.builder().selection(), &bytes, "UTF-8");
+    return encoded.ok() ? PlaylistExport::write(bytes, target) : encoded;
+}
+
+// Watches the paints of a view, its viewport and its scroll bars.
+class PaintWatch : public QObject
+{
+public:
+    // `report`: prints each paint on the error channel.
+    PaintWatch(QAbstractItemView *view, int rows, bool report)
+        : m_view(view), m_rows(rows), m_report(report)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PaintWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool holdsRows() const
+    {
+        return m_view->model() && m_view->model()->rowCount(m_view->rootIndex()) == m_rows;
+    }
+    // Whether the viewport has painted while the view held the rows.
+    bool paintedWithRows() const { return m_paintedWithRows; }
+    // The paints since the last call.
+    int takePaints() { return std::exchange(m_paints, 0); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget != m_view && !m_view->isAncestorOf(widget))
+            return false;
+        ++m_paints;
+        if (widget == m_view->viewport() && holdsRows())
+            m_paintedWithRows = true;
+        if (m_report) {
+            const QRect rect = static_cast<QPaintEvent *>(event)->rect();
+            std::fprintf(stderr, "  paint %s %s %d,%d %dx%d\n", widget->metaObject()->className(),
+                         qPrintable(widget->objectName()), rect.x(), rect.y(), rect.width(),
+                         rect.height());
+        }
+        return false;
+    }
+
+private:
+    QAbstractItemView *m_view;
+    int m_rows;
+    bool m_report;
+    int m_paints = 0;
+    bool m_paintedWithRows = false;
+};
+
+// Makes the window the active one, as the window a user double-clicks in is. Without a window
+// manager an X server may refuse; the lists are then compared as they are.
+void activate(QWidget *window)
+{
+    static bool refused = false;
+    if (refused || QApplication::activeWindow() == window)
+        return;
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window, 2000)) {
+        refused = true;
+        std::fputs("Note: the windows cannot be made active here.\n", stderr);
+    }
 }
 
 } // namespace
 
 Scenarios::Scenarios(const FileFixture &fixture)
-    : m_fixture(fixture), m_form(std::make_unique<Form1>())
+    : m_fixture(fixture), m_form(std::make_unique<Form1>()),
+      m_plainList(std::make_unique<QListView>()),
+      m_plainModel(new QStringListModel(m_plainList.get())),
+      m_plainRows(std::make_unique<PlainRows>())
 {
     m_form->setPlaylistEncoding("UTF-8");
     m_form->show();
@@ -91,18 +142,89 @@ Scenarios::Scenarios(const FileFixture &fixture)
     m_command3 = m_form->findChild<QPushButton *>(QStringLiteral("Command3"));
     if (!m_file1 || !m_list1 || !m_command2 || !m_command3)
         qFatal("The main window lacks File1, List1, Command2 or Command3.");
+
+    // A plain list as an application would make one, of List1's size and font, beside the
+    // main window where the screen has room for it.
+    m_plainList->setWindowTitle(QStringLiteral("QListView"));
+    m_plainList->setUniformItemSizes(true);
+    m_plainList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_plainList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_plainList->setFont(m_list1->font());
+    m_plainList->setModel(m_plainModel);
+    QObject::connect(
+        m_plainList.get(), &QAbstractItemView::doubleClicked, m_plainModel,
+        [model = m_plainModel](const QModelIndex &index) { model->removeRow(index.row()); });
+    m_plainList->resize(m_list1->size());
+    const QRect screen = m_form->screen()->availableGeometry();
+    const QRect form = m_form->frameGeometry();
+    m_plainList->move(form.left() - screen.left() >= m_list1->width() ? screen.left()
+                                                                      : form.right() + 1,
+                      screen.top());
+    m_plainList->show();
+    m_plainRows->lookLike(m_file1, m_file1->rowHeight());
+    m_plainRows->move(m_plainList->x(), m_plainList->frameGeometry().bottom() + 1);
+    m_plainRows->show();
+    if (!QTest::qWaitForWindowExposed(m_plainList.get()) ||
+        !QTest::qWaitForWindowExposed(m_plainRows.get()))
+        qFatal("The plain lists were not shown.");
 }
 
 Scenarios::~Scenarios() = default;
 
-void Scenarios::settle(ListBox *list)
+void Scenarios::drain()
 {
-    // Until the list has painted what it now holds: the event loop runs the paint the change
-    // asked for; only when it ran none is the list painted here, so no run paints twice.
-    PaintWatch watch(list->viewport());
-    QCoreApplication::processEvents();
-    if (watch.paints() == 0)
-        list->viewport()->repaint();
+    // Runs the posted events, then on X11 makes a round trip to the server and runs what it
+    // had sent.
+    QGuiApplication::sync();
+}
+
+qint64 Scenarios::waitPainted(QAbstractItemView *view, int rows, const QElapsedTimer &timer)
+{
+    const bool timed = timer.isValid();
+    const bool report = showPaints && timed;
+    PaintWatch watch(view, rows, report);
+    const QDeadlineTimer deadline(60000);
+    std::unique_ptr<QTimer> wake;
+    qint64 end = timed ? timer.nsecsElapsed() : 0;
+    if (report)
+        std::fprintf(stderr, "%s, %d rows: %.3f ms before the event loop\n",
+                     view->metaObject()->className(), rows, double(end) / 1e6);
+    // Passes of the event loop until the view has painted holding the rows and three passes
+    // in a row paint nothing more of it: a change may paint in steps (the rows, then the
+    // scroll bar, or a scroll that a delayed layout makes), and the user waits for the last.
+    int quiet = 0;
+    int idle = 0;
+    while (quiet < 3) {
+        QCoreApplication::processEvents();
+        if (report)
+            std::fprintf(stderr, " pass of the event loop done at %.3f ms\n",
+                         double(timer.nsecsElapsed()) / 1e6);
+        if (watch.takePaints() > 0) {
+            end = timed ? timer.nsecsElapsed() : 0;
+            quiet = 0;
+            continue;
+        }
+        if (watch.paintedWithRows()) {
+            ++quiet;
+            continue;
+        }
+        // Untimed, a list that is not changed (emptied when it is empty) is painted here;
+        // a timed change always waits for the paint it asks for.
+        if (!timed && watch.holdsRows() && ++idle >= 3) {
+            view->viewport()->repaint();
+            continue;
+        }
+        if (deadline.hasExpired())
+            qFatal("%s never painted %d rows.", view->metaObject()->className(), rows);
+        if (!wake) {
+            // The rows or their paint may come from elsewhere (a listing on another thread, a
+            // timer); the timer ends each wait for them, so the deadline is seen.
+            wake = std::make_unique<QTimer>();
+            wake->start(50);
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return end;
 }
 
 void Scenarios::showFolder(int count)
@@ -110,15 +232,15 @@ void Scenarios::showFolder(int count)
     const QString folder = native(m_fixture.folder(count));
     if (m_file1->Path() != folder && !m_file1->setPath(folder))
         qFatal("File1 cannot show %s.", qPrintable(folder));
-    settle(m_file1);
+    waitPainted(m_file1, std::min(count, int(ListBox::maxCount)));
+    drain();
 }
 
-QStringList Scenarios::shownFiles(int count)
+QStringList Scenarios::rows(const ListBox *list) const
 {
-    showFolder(count);
     QStringList shown;
-    for (int i = 0; i < m_file1->ListCount(); ++i)
-        shown.append(m_file1->List(i));
+    for (int i = 0; i < list->ListCount(); ++i)
+        shown.append(list->List(i));
     return shown;
 }
 
@@ -126,140 +248,211 @@ void Scenarios::fillSelection(int count)
 {
     showFolder(count);
     m_command3->click();
+    waitPainted(m_list1, 0);
     m_command2->click();
-    settle(m_list1);
+    waitPainted(m_list1, count);
+    drain();
     if (m_list1->ListCount() != count)
         qFatal("List1 shows %d entries, not %d.", m_list1->ListCount(), count);
 }
 
-Comparison Scenarios::folderChange(int count, int runs)
+Scenarios::FolderChange Scenarios::folderChange(int count, int runs)
 {
     const QString folder = m_fixture.folder(count);
+    const int shown = std::min(count, int(ListBox::maxCount));
+    const FilePattern pattern(QStringLiteral("*.*"));
+    // The lower bounds do the same work: they find the same rows in the same order.
+    showFolder(count);
+    QStringList names;
+    if (!LowerBound::readFolder(folder, pattern, &names))
+        qFatal("%s cannot be read.", qPrintable(folder));
+    const QStringList expected = rows(m_file1);
+    if (LowerBound::fileListRows(names, LowerBound::Sort::Keys) != expected ||
+        LowerBound::fileListRows(names, LowerBound::Sort::Compare) != expected ||
+        LowerBound::fileListRows(names, LowerBound::Sort::Keys, boundThreads) != expected)
+        qFatal("The listing lower bounds do not give File1's rows for %d files.", count);
+
     const auto subject = [&] {
         m_file1->setPath(native(m_fixture.emptyFolder()));
-        settle(m_file1);
+        waitPainted(m_file1, 0);
+        drain();
         QElapsedTimer timer;
         timer.start();
         m_file1->setPath(native(folder));
-        settle(m_file1);
-        const qint64 elapsed = timer.nsecsElapsed();
-        if (m_file1->ListCount() != count)
-            qFatal("File1 shows %d files, not %d.", m_file1->ListCount(), count);
-        return elapsed;
+        const double elapsed = double(waitPainted(m_file1, shown, timer)) / 1e6;
+        if (m_file1->ListCount() != shown)
+            qFatal("File1 shows %d files, not %d.", m_file1->ListCount(), shown);
+        return Marks{elapsed};
     };
-    const auto baseline = [&] {
+    m_plainRows->lookLike(m_file1, m_file1->rowHeight());
+    const qsizetype firstRows = m_plainRows->visibleRows() + 1;
+    const auto paintFirstRows = [&](const QStringList &rows) {
+        m_plainRows->showRows(rows.first(std::min(firstRows, rows.size())), int(rows.size()));
+    };
+    const auto baselines = [&] {
+        // The folder is read once; each way of sorting is timed on the names read, and the
+        // paint of the first rows once.
         QElapsedTimer timer;
         timer.start();
-        QStringList names =
-            QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
-        sortByCollation(names, false);
-        const qint64 elapsed = timer.nsecsElapsed();
-        keep(names);
-        return elapsed;
+        QStringList read;
+        if (!LowerBound::readFolder(folder, pattern, &read))
+            qFatal("%s cannot be read.", qPrintable(folder));
+        const double readMs = double(timer.nsecsElapsed()) / 1e6;
+        QStringList shownRows;
+        const auto sortMs = [&](LowerBound::Sort sort, int threads) {
+            timer.start();
+            shownRows = LowerBound::fileListRows(read, sort, threads);
+            return double(timer.nsecsElapsed()) / 1e6;
+        };
+        const double keysMs = sortMs(LowerBound::Sort::Keys, 1);
+        const double compareMs = sortMs(LowerBound::Sort::Compare, 1);
+        const double threadedMs = sortMs(LowerBound::Sort::Keys, boundThreads);
+        if (shownRows.size() != shown)
+            qFatal("The listing lower bound found %lld files.", qlonglong(shownRows.size()));
+        timer.start();
+        paintFirstRows(shownRows);
+        const double paintMs = double(timer.nsecsElapsed()) / 1e6;
+
+        timer.start();
+        paintFirstRows(entryListSorted(folder));
+        const double entryListMs = double(timer.nsecsElapsed()) / 1e6;
+        return Marks{readMs + std::min(keysMs, compareMs) + paintMs, readMs + keysMs + paintMs,
+                     readMs + threadedMs + paintMs, entryListMs};
     };
-    return compare(runs, subject, baseline);
+    const Samples samples = sample(runs, subject, baselines);
+    return {compare(samples, 0, 0), compare(samples, 0, 1), compare(samples, 0, 2),
+            compare(samples, 0, 3)};
 }
 
 Comparison Scenarios::selectAll(int count, int runs)
 {
-    const QStringList shown = shownFiles(count);
+    showFolder(count);
+    const QStringList shown = rows(m_file1);
+    const auto boundOrder = [&] {
+        return LowerBound::sortedByKeys(shown, true, true, shown.size());
+    };
+    QStringList sorted;
+    for (const qsizetype i : boundOrder())
+        sorted.append(shown[i]);
 
     const auto subject = [&] {
         m_command3->click();
-        settle(m_list1);
+        waitPainted(m_list1, 0);
+        drain();
         QElapsedTimer timer;
         timer.start();
         m_command2->click();
-        settle(m_list1);
-        const qint64 elapsed = timer.nsecsElapsed();
+        const qint64 elapsed = waitPainted(m_list1, count, timer);
         if (m_list1->ListCount() != count)
             qFatal("List1 shows %d entries, not %d.", m_list1->ListCount(), count);
         return elapsed;
     };
+    m_plainRows->lookLike(m_list1, m_list1->rowHeight());
+    const qsizetype firstRows = std::min<qsizetype>(m_plainRows->visibleRows() + 1, count);
     const auto baseline = [&] {
-        QStringList names = shown;
-        names.detach();
         QElapsedTimer timer;
         timer.start();
-        sortByCollation(names, true);
-        const qint64 elapsed = timer.nsecsElapsed();
-        keep(names);
-        return elapsed;
+        const std::vector<qsizetype> order = boundOrder();
+        QStringList first;
+        first.reserve(firstRows);
+        for (qsizetype i = 0; i < firstRows; ++i)
+            first.append(shown[order[size_t(i)]]);
+        m_plainRows->showRows(first, count);
+        return timer.nsecsElapsed();
+    };
+    const Comparison result = compare(runs, subject, baseline);
+    if (rows(m_list1) != sorted)
+        qFatal("List1's order is not the order of the sort-key lower bound.");
+    return result;
+}
+
+qint64 Scenarios::doubleClickMiddleRow(QAbstractItemView *view)
+{
+    const int rows = view->model()->rowCount(view->rootIndex());
+    const QModelIndex index = view->model()->index(rows / 2, 0, view->rootIndex());
+    QWidget *viewport = view->viewport();
+    activate(view->window());
+    view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    drain();
+    // The pointer rests on the row, where the user double-clicks; the first click of the
+    // double-click has made the row current and selected it.
+    const QRect rect = view->visualRect(index);
+    const QPoint at(rect.left() + std::min(rect.width(), viewport->width()) / 2, rect.center().y());
+    QCursor::setPos(viewport->mapToGlobal(at));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    drain();
+    if (view->currentIndex() != index || !view->selectionModel()->isSelected(index))
+        qFatal("The first click did not make the middle row current.");
+
+    // The second press, its double-click event and the release, then the repaint.
+    QElapsedTimer timer;
+    timer.start();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    const qint64 elapsed = waitPainted(view, rows - 1, timer);
+    if (view->model()->rowCount(view->rootIndex()) != rows - 1)
+        qFatal("The double-click removed no row.");
+    return elapsed;
+}
+
+Comparison Scenarios::removeOne(int count, int runs)
+{
+    fillSelection(count);
+    m_plainModel->setStringList(rows(m_list1));
+    waitPainted(m_plainList.get(), count);
+    return compare(
+        runs, [&] { return doubleClickMiddleRow(m_list1); },
+        [&] { return doubleClickMiddleRow(m_plainList.get()); });
+}
+
+Comparison Scenarios::removeOneWithoutView(int count, int runs)
+{
+    showFolder(count);
+    const QStringList shown = rows(m_file1);
+    PlaylistBuilder builder;
+    if (!builder.addAllFiles(m_file1->Path(), shown).ok())
+        qFatal("The entries were not added.");
+    QStringList display;
+    for (int i = 0; i < builder.selection().count(); ++i)
+        display.append(builder.selection().displayName(i));
+    QStringListModel model(display);
+    // Each run takes a batch out of the middle and gives the time of one removal.
+    const int batch = std::clamp(count / 100, 1, 100);
+
+    const auto subject = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < batch; ++i)
+            builder.removeEntry(builder.selection().count() / 2);
+        return timer.nsecsElapsed() / batch;
+    };
+    const auto baseline = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < batch; ++i)
+            model.removeRow(model.rowCount() / 2);
+        return timer.nsecsElapsed() / batch;
     };
     return compare(runs, subject, baseline);
 }
 
-Comparison Scenarios::removeEntries(int count, int runs)
-{
-    const QStringList shown = shownFiles(count);
-
-    const auto subject = [&] {
-        fillSelection(count);
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < count; ++i) {
-            m_list1->setListIndex(m_list1->ListCount() / 2);
-            emit m_list1->DblClick(); // as a double-click on the row raises it
-        }
-        settle(m_list1);
-        const qint64 elapsed = timer.nsecsElapsed();
-        if (m_list1->ListCount() != 0)
-            qFatal("List1 still shows %d entries.", m_list1->ListCount());
-        return elapsed;
-    };
-    // A run at the largest size takes seconds and needs no warm-up.
-    return compare(
-        runs, subject, [&] { return removeMiddleItems(shown, count); }, count <= 10000);
-}
-
-Comparison Scenarios::removeEntriesWithoutView(int count, int runs)
-{
-    const QStringList shown = shownFiles(count);
-    const QString folder = m_file1->Path();
-    const auto subject = [&] {
-        PlaylistBuilder builder;
-        if (!builder.addAllFiles(folder, shown).ok())
-            qFatal("The entries were not added.");
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < count; ++i)
-            builder.removeEntry(builder.selection().count() / 2);
-        const qint64 elapsed = timer.nsecsElapsed();
-        if (builder.selection().count() != 0)
-            qFatal("The builder still holds %d entries.", builder.selection().count());
-        return elapsed;
-    };
-    return compare(runs, subject, [&] { return removeMiddleItems(shown, count); });
-}
-
 Comparison Scenarios::exportPlaylist(int count, int runs)
-{
-    return exportPlaylist(count, runs, false);
-}
-
-Comparison Scenarios::exportAgainstSyncedWrite(int count, int runs)
-{
-    return exportPlaylist(count, runs, true);
-}
-
-Comparison Scenarios::exportPlaylist(int count, int runs, bool syncBaseline)
 {
     fillSelection(count);
     const QString target = m_fixture.scratchFile(QStringLiteral("playlist.m3u"));
-    const QString plainTarget = m_fixture.scratchFile(QStringLiteral("plain.m3u"));
+    const QString boundTarget = m_fixture.scratchFile(QStringLiteral("bound.m3u"));
     QByteArray bytes;
     if (!PlaylistExport::encode(m_form->builder().lines(), &bytes, "UTF-8").ok())
         qFatal("The playlist cannot be encoded.");
-    for (const QString &name : {target, plainTarget}) {
-        if (!PlaylistExport::write(bytes, name).ok())
-            qFatal("%s cannot be written.", qPrintable(name));
-    }
+    // Both replace a file that is there, as a second export does.
+    if (!exportNow(*m_form, target).ok() || !LowerBound::writeDurably(bytes, boundTarget))
+        qFatal("The playlists cannot be written.");
 
     const auto subject = [&] {
         QElapsedTimer timer;
         timer.start();
-        const Outcome outcome =
-            PlaylistExport::exportPlaylist(m_form->builder().lines(), target, "UTF-8");
+        const Outcome outcome = exportNow(*m_form, target);
         const qint64 elapsed = timer.nsecsElapsed();
         if (!outcome.ok())
             qFatal("The playlist was not written: %s", qPrintable(outcome.message));
@@ -268,17 +461,13 @@ Comparison Scenarios::exportPlaylist(int count, int runs, bool syncBaseline)
     const auto baseline = [&] {
         QElapsedTimer timer;
         timer.start();
-        QFile file(plainTarget);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("%s cannot be written.", qPrintable(plainTarget));
-        if (syncBaseline && !syncToDisk(file))
-            qFatal("%s cannot be synced.", qPrintable(plainTarget));
-        file.close();
+        if (!LowerBound::writeDurably(bytes, boundTarget))
+            qFatal("%s cannot be written.", qPrintable(boundTarget));
         return timer.nsecsElapsed();
     };
     const Comparison result = compare(runs, subject, baseline);
     QFile written(target);
     if (!written.open(QIODevice::ReadOnly) || written.readAll() != bytes)
-        qFatal("The playlist on disk is not the bytes the baseline writes.");
+        qFatal("The playlist on disk is not the bytes the lower bound writes.");
     return result;
 }

@@ -1,52 +1,75 @@
-// Starts like app/main.cpp and exits as soon as the main window is exposed.
-//   korvela-startprobe          only that (the start is timed from outside)
-//   korvela-startprobe empty    then prints the peak memory, "VmHWM <kB>"
-//   korvela-startprobe full     the same, with 32,767 entries chosen through the builder first
+// Starts like app/main.cpp, in the folder it is started in, and prints when the main window
+// had its first full paint ("fullpaint <ns>", on the clock of ProbeApplication::now()), then
+// exits.
+//   --names=N     also waits until File1 has painted holding its N names ("names <ns>")
+//   --select-all  then clicks Command2 and waits until List1 has painted holding the N
+//                 entries ("selected <ns>")
+//   --memory      prints the peak memory before it exits ("VmHWM <kB>")
 #include "appsetup.h"
-#include "exposurewatch.h"
 #include "form1.h"
-#include "samplenames.h"
+#include "listbox.h"
+#include "probeapplication.h"
+#include "probememory.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QRegularExpression>
+#include <QPushButton>
 
 #include <cstdio>
 
-namespace {
-
-qint64 peakMemoryKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    const QRegularExpression hwm(QStringLiteral("^VmHWM:\\s*(\\d+)\\s*kB"),
-                                 QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = hwm.match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    ProbeApplication app(argc, argv);
     AppSetup::apply(app);
-    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (!mode.isEmpty() && mode != QLatin1StringView("empty") && mode != QLatin1StringView("full"))
-        qFatal("Unknown mode %s: give none, empty or full.", argv[1]);
+    int names = -1;
+    bool selectAll = false;
+    bool memory = false;
+    for (const QString &argument : app.arguments().mid(1)) {
+        if (argument.startsWith(QLatin1StringView("--names=")))
+            names = argument.mid(8).toInt();
+        else if (argument == QLatin1StringView("--select-all"))
+            selectAll = true;
+        else if (argument == QLatin1StringView("--memory"))
+            memory = true;
+        else
+            qFatal("Unknown argument %s.", qPrintable(argument));
+    }
+    if (selectAll && names < 0)
+        qFatal("--select-all needs --names.");
 
     Form1 form1;
-    if (mode == QLatin1StringView("full")) {
-        const Outcome outcome =
-            form1.builder().addAllFiles(sampleFolder(), sampleNames(PlaylistBuilder::maxEntries));
-        if (!outcome.ok() || form1.builder().selection().count() != PlaylistBuilder::maxEntries)
-            qFatal("The entries were not added.");
+    auto *file1 = form1.findChild<ListBox *>(QStringLiteral("File1"));
+    auto *list1 = form1.findChild<ListBox *>(QStringLiteral("List1"));
+    auto *command2 = form1.findChild<QPushButton *>(QStringLiteral("Command2"));
+    if (!file1 || !list1 || !command2)
+        qFatal("The main window lacks File1, List1 or Command2.");
+
+    int pending = 1 + (names >= 0 ? 1 : 0);
+    const auto finish = [&] {
+        if (--pending > 0)
+            return;
+        if (memory)
+            std::printf("VmHWM %lld\n", ProbeMemory::peakKb());
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    };
+    app.whenFullyPainted(&form1, [&](qint64 time) {
+        ProbeApplication::mark("fullpaint", time);
+        finish();
+    });
+    if (names >= 0) {
+        app.whenPaintedWith(file1, names, [&](qint64 time) {
+            ProbeApplication::mark("names", time);
+            if (!selectAll) {
+                finish();
+                return;
+            }
+            app.whenPaintedWith(list1, names, [&](qint64 time) {
+                ProbeApplication::mark("selected", time);
+                finish();
+            });
+            command2->click();
+        });
     }
+    app.failAfter(30000);
     form1.show();
-    ExposureWatch watch(&form1);
-    const int code = app.exec();
-    if (!mode.isEmpty())
-        std::printf("VmHWM %lld\n", peakMemoryKb());
-    return code;
+    return app.exec();
 }
