@@ -15,6 +15,21 @@
 
 #include "testfiles.h"
 
+namespace Messages {
+
+// How QCOMPARE shows a box that differs.
+inline char *toString(const Box &box)
+{
+    return QTest::toString(QStringLiteral("title \"%1\", text \"%2\", icon %3, buttons 0x%4, "
+                                          "default 0x%5")
+                               .arg(box.title, box.text)
+                               .arg(int(box.icon))
+                               .arg(int(box.buttons), 0, 16)
+                               .arg(int(box.defaultButton), 0, 16));
+}
+
+} // namespace Messages
+
 // What the tests of the main window share: a fresh temporary folder with the files a test asks
 // for, the window shown on it (its playlists written in UTF-8, so that the bytes are the same
 // on every system), the controls by name, and the seams of the dialogs reset afterwards.
