@@ -35,7 +35,8 @@ class TestDialogs : public QObject
 
 private slots:
     void initTestCase();
-    void exitQuestionAsShown();
+    void questionsAsShown_data();
+    void questionsAsShown();
     void messageBoxShowsNamesWhole_data();
     void messageBoxShowsNamesWhole();
     void saveDialogSpeaksArabicAndTakesArabicFolderNames();
@@ -50,10 +51,31 @@ void TestDialogs::initTestCase()
     Messages::clearAnswers();
 }
 
-// The exit question as it is shown, not through the tests' seam: Qt's own box, its buttons
-// in Arabic, Yes the default, right to left; No leaves the window open.
-void TestDialogs::exitQuestionAsShown()
+void TestDialogs::questionsAsShown_data()
 {
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("text"); // "%1": the playlist's path
+    QTest::addColumn<QMessageBox::Icon>("icon");
+    QTest::addColumn<QMessageBox::StandardButton>("defaultButton");
+
+    QTest::newRow("exit") << "exit"
+                          << "هل تريد حقا الخروج من البرنامج" << QMessageBox::Information
+                          << QMessageBox::Yes;
+    QTest::newRow("replace") << "replace"
+                             << "الملف «\u2066%1\u2069» موجود. هل تريد استبداله بقائمة التشغيل "
+                                "الجديدة؟"
+                             << QMessageBox::Question << QMessageBox::No;
+}
+
+// The main window's questions as they are shown, not through the tests' seam: Qt's own box
+// with its title, text and icon, Yes and No in Arabic, the designed default, right to left.
+// No leaves everything as it was.
+void TestDialogs::questionsAsShown()
+{
+    QFETCH(QString, question);
+    QFETCH(QString, text);
+    QFETCH(QMessageBox::Icon, icon);
+    QFETCH(QMessageBox::StandardButton, defaultButton);
     QVERIFY2(translated("&Yes") != QLatin1String("&Yes"), "Qt's Arabic translation is not loaded");
 
     struct
@@ -61,12 +83,12 @@ void TestDialogs::exitQuestionAsShown()
         QString title, text, yes, no;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
-        bool yesIsDefault = false;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         bool rightToLeft = false;
     } shown;
     ModalDriver driver({ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
         shown.title = box->windowTitle();
-        shown.text = box->text();
+        shown.text = box->text().remove(QChar(0x200B)); // where a long path may wrap
         shown.icon = box->icon();
         shown.buttons = box->standardButtons();
         shown.rightToLeft = box->layoutDirection() == Qt::RightToLeft;
@@ -76,24 +98,38 @@ void TestDialogs::exitQuestionAsShown()
             return; // left for the deadline to close
         shown.yes = yes->text();
         shown.no = no->text();
-        shown.yesIsDefault = box->defaultButton() == yes;
+        if (box->defaultButton())
+            shown.defaultButton = box->standardButton(box->defaultButton());
         ModalDriver::clickLater(no);
     })});
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString playlist = root.filePath(QStringLiteral("list.m3u"));
+    QVERIFY(TestFiles::writeFile(playlist, "earlier playlist"));
     Form1 form;
+    form.builder().addChosenFile(QStringLiteral("/music"), QStringLiteral("a.mp3"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.findChild<QPushButton *>(QStringLiteral("Command4"))->click();
+    if (question == u"exit") {
+        form.findChild<QPushButton *>(QStringLiteral("Command4"))->click();
+    } else {
+        SaveDialog::setNextFileName(root.filePath(QStringLiteral("list")));
+        form.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    }
 
     QVERIFY2(driver.finished() && driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));
     QCOMPARE(shown.title, QStringLiteral("Korvela"));
-    QCOMPARE(shown.text, QStringLiteral("هل تريد حقا الخروج من البرنامج"));
-    QCOMPARE(shown.icon, QMessageBox::Information);
+    QCOMPARE(shown.text,
+             text.contains(u"%1") ? text.arg(QDir::toNativeSeparators(playlist)) : text);
+    QCOMPARE(shown.icon, icon);
     QCOMPARE(shown.buttons, QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(shown.yes, translated("&Yes"));
     QCOMPARE(shown.no, translated("&No"));
-    QVERIFY(shown.yesIsDefault);
+    QCOMPARE(shown.defaultButton, defaultButton);
     QVERIFY(shown.rightToLeft);
     QVERIFY(form.isVisible());
+    QCOMPARE(TestFiles::readAll(playlist), QByteArray("earlier playlist"));
 }
 
 void TestDialogs::messageBoxShowsNamesWhole_data()

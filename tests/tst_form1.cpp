@@ -54,6 +54,8 @@ private slots:
 
     void controlsStandWhereTheWindowWasDesigned_data();
     void controlsStandWhereTheWindowWasDesigned();
+    void fontsAndColoursAsDesigned_data();
+    void fontsAndColoursAsDesigned();
     void resizingKeepsEveryControlInPlace_data();
     void resizingKeepsEveryControlInPlace();
     void startState();
@@ -176,6 +178,46 @@ void TestForm1::controlsStandWhereTheWindowWasDesigned()
     else if (auto *label = qobject_cast<Label3D *>(widget))
         shown = label->caption();
     QCOMPARE(shown, text);
+}
+
+void TestForm1::fontsAndColoursAsDesigned_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<QColor>("face"); // shadowed labels: the face; the shadow is yellow
+
+    const QColor darkRed(0xC0, 0, 0);
+    QTest::newRow("Label3D2") << "Label3D2" << 8.25 << darkRed;
+    QTest::newRow("Label3D3") << "Label3D3" << 8.25 << darkRed;
+    QTest::newRow("Label3D4") << "Label3D4" << 8.25 << darkRed;
+    QTest::newRow("Label3D1") << "Label3D1" << 8.25 << QColor(0xFF, 0, 0);
+    QTest::newRow("Text1") << "Text1" << 9.75 << QColor();
+}
+
+// The controls with a font of their own have "MS Sans Serif" at their size; every other one
+// has the window's font.
+void TestForm1::fontsAndColoursAsDesigned()
+{
+    QFETCH(QString, name);
+    QFETCH(double, points);
+    QFETCH(QColor, face);
+
+    const auto *control = m_form->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->font().family(), QString("MS Sans Serif"));
+    QCOMPARE(control->font().pointSizeF(), points);
+    QCOMPARE(control->font().weight(), QFont::Normal);
+    QVERIFY(!control->font().italic() && !control->font().underline());
+    if (const auto *label = qobject_cast<const Label3D *>(control)) {
+        QCOMPARE(label->facecolor(), face);
+        QCOMPARE(label->shadowcolor(), QColor(0xFF, 0xFF, 0));
+    }
+
+    const QStringList own{"Label3D1", "Label3D2", "Label3D3", "Label3D4", "Text1"};
+    for (const QWidget *other : m_form->findChildren<QWidget *>()) {
+        if (!other->objectName().isEmpty() && !own.contains(other->objectName()))
+            QVERIFY2(other->font() == m_form->font(), qPrintable(other->objectName()));
+    }
 }
 
 // The window can be made larger and smaller; no control moves or changes its size, so the
