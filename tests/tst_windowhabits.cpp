@@ -341,7 +341,7 @@ void TestWindowHabits::textStandsWhereItsDirectionPutsIt()
     const qsizetype width = inked.size();
     QVERIFY(first >= 0);
     const QString where = QString("ink in columns %1 to %2 of %3").arg(first).arg(last).arg(width);
-    // A frame's caption stands one character in from its end.
+    // A frame's caption stands a character in from its end, and begins with a blank.
     const qsizetype edge =
         qobject_cast<Frame *>(widget) ? 3 * widget->fontMetrics().averageCharWidth() : 3;
     if (atTheRight)
