@@ -18,10 +18,10 @@ work=${MUTANTS_DIR:-/tmp/korvela-mutants}
 src=$work/src
 build=$work/build
 
-# A fresh copy, with the files' times kept so that the build redoes only what changed.
+# A fresh copy, its files all newer than whatever an earlier run built from its changes.
 rm -rf "$src"
 mkdir -p "$src"
-tar --exclude='./build*' --exclude='./.git' -cf - . | tar -xf - -C "$src"
+tar --exclude='./build*' --exclude='./.git' -cf - . | tar -xmf - -C "$src"
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --parallel >/dev/null
 
