@@ -1,12 +1,12 @@
 #include "playlistexport.h"
 
 #include "biditext.h"
+#include "playlistencoder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringEncoder>
 
 namespace PlaylistExport {
 
@@ -14,13 +14,6 @@ namespace {
 
 constexpr qsizetype maxNameBytes = 255;    // longest file name the common file systems take
 constexpr QStringView lineBreak = u"\r\n"; // between lines, none after the last
-
-QStringEncoder encoderFor(const QByteArray &encoding)
-{
-    if (encoding.isEmpty())
-        return QStringEncoder(QStringConverter::System, QStringConverter::Flag::Stateless);
-    return QStringEncoder(encoding.constData(), QStringConverter::Flag::Stateless);
-}
 
 // Why writing `target` failed, in words the user can act on, found by looking at the target.
 QString failureReason(const QString &target, const QString &systemText)
@@ -64,7 +57,7 @@ QString targetName(const QString &chosenName)
 
 Outcome encode(const QStringList &lines, QByteArray *bytes, const QByteArray &encoding)
 {
-    QStringEncoder encoder = encoderFor(encoding);
+    PlaylistEncoder encoder(encoding);
     if (!encoder.isValid()) {
         return Outcome::failed(
             QStringLiteral("لم تُحفظ قائمة التشغيل: الترميز «%1» غير معروف في هذا النظام.")
@@ -91,7 +84,7 @@ Outcome encode(const QStringList &lines, QByteArray *bytes, const QByteArray &en
     // Find the lines that cannot be written, so the user knows which files to rename.
     QStringList unwritable;
     for (const QString &line : lines) {
-        QStringEncoder lineEncoder = encoderFor(encoding);
+        PlaylistEncoder lineEncoder(encoding);
         // The encoder works when its result is taken as bytes.
         const QByteArray encodedLine = lineEncoder.encode(line);
         if (lineEncoder.hasError())
