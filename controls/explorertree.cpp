@@ -150,6 +150,10 @@ void ExplorerTree::mouseReleaseEvent(QMouseEvent *event)
 void ExplorerTree::addStandardFolders()
 {
 #ifdef Q_OS_WIN
+    // The user's own folder (unless it is a drive's root, listed anyway), then the drives.
+    const QString home = QDir::toNativeSeparators(QDir::homePath());
+    if (!home.endsWith(u'\\'))
+        addTopLevelFolder(home, home);
     for (const QFileInfo &drive : QDir::drives()) {
         const QString root = QDir::toNativeSeparators(drive.absoluteFilePath());
         addTopLevelFolder(root, root)->setIcon(0, m_driveIcon);

@@ -1,8 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+// windows.h names MessageBoxW through a macro, which would rename the program's MessageBox.
+#undef MessageBox
+#endif
 
 // Small file helpers for the tests' fixtures.
 namespace TestFiles {
@@ -19,6 +27,25 @@ inline bool writeFile(const QString &path, const QByteArray &bytes = {})
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Hides a file or folder as the platform does: on Windows with the hidden attribute, elsewhere
+// with a full stop before its name. Returns its path afterwards, empty on failure.
+inline QString hide(const QString &path)
+{
+#ifdef Q_OS_WIN
+    const QString native = QDir::toNativeSeparators(path);
+    const auto name = reinterpret_cast<const wchar_t *>(native.utf16());
+    const DWORD attributes = GetFileAttributesW(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        !SetFileAttributesW(name, attributes | FILE_ATTRIBUTE_HIDDEN))
+        return {};
+    return path;
+#else
+    const QFileInfo info(path);
+    const QString hidden = info.dir().filePath(u'.' + info.fileName());
+    return QDir().rename(path, hidden) ? hidden : QString();
+#endif
 }
 
 } // namespace TestFiles
