@@ -240,7 +240,7 @@ void TestForm1::extensionBox()
     QFETCH(QStringList, files);
 
     auto *text1 = m_form->findChild<QLineEdit *>("Text1");
-    m_form->builder().addChosenFile("/elsewhere", "kept.mp3");
+    m_form->builder().addChosenFile(QDir::toNativeSeparators("/elsewhere"), "kept.mp3");
     // Typing over the whole text, as a user changes the extension.
     text1->selectAll();
     if (typed.isEmpty())
@@ -251,7 +251,8 @@ void TestForm1::extensionBox()
     QCOMPARE(file1()->Pattern(), pattern);
     QCOMPARE(rows(file1()), files);
     // The choice of files is not touched by the filter.
-    QCOMPARE(m_form->builder().lines(), QStringList({"/elsewhere/kept.mp3"}));
+    QCOMPARE(m_form->builder().lines(),
+             QStringList({QDir::toNativeSeparators("/elsewhere/kept.mp3")}));
 }
 
 void TestForm1::clickOnAFolderNameShowsItsFiles()
@@ -281,12 +282,12 @@ void TestForm1::folderThatCannotBeShownKeepsTheFileList()
     QTreeWidgetItem *item = tree->addTopLevelFolder(gone, "gone");
     tree->scrollToItem(item);
     QVERIFY(QDir(gone).removeRecursively());
-    m_form->builder().addChosenFile("/x", "kept.mp3");
+    m_form->builder().addChosenFile(QDir::toNativeSeparators("/x"), "kept.mp3");
 
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->nameRect(item).center());
     QCOMPARE(file1()->Path(), QDir::toNativeSeparators(m_dir->filePath("music")));
     QCOMPARE(file1()->ListCount(), 5);
-    QCOMPARE(m_form->builder().lines(), QStringList({"/x/kept.mp3"}));
+    QCOMPARE(m_form->builder().lines(), QStringList({QDir::toNativeSeparators("/x/kept.mp3")}));
 }
 
 void TestForm1::doubleClicksAddAndRemove()
