@@ -48,4 +48,15 @@ inline QString hide(const QString &path)
 #endif
 }
 
+// True when the tests run as Windows programs under Wine.
+inline bool underWine()
+{
+#ifdef Q_OS_WIN
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
+
 } // namespace TestFiles
