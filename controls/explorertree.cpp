@@ -262,6 +262,10 @@ void ExplorerTree::selectionChanged(const QItemSelection &selected,
 void ExplorerTree::addStandardFolders()
 {
 #ifdef Q_OS_WIN
+    // The user's own folder (unless it is a drive's root, listed anyway), then the drives.
+    const QString home = QDir::toNativeSeparators(QDir::homePath());
+    if (!home.endsWith(u'\\'))
+        addTopLevelFolder(home, home);
     for (const QFileInfo &drive : QDir::drives()) {
         const QString root = QDir::toNativeSeparators(drive.absoluteFilePath());
         addTopLevelFolder(root, root)->setIcon(0, m_driveIcon);

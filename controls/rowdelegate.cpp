@@ -78,8 +78,10 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
 {
     QStyleOptionViewItem row = option;
     initStyleOption(&row, index);
-    // Anything beyond one line of text is left to the general delegate.
-    if (!isPlainRow(row)) {
+    // Anything beyond one line of text is left to the general delegate, and so are the selected
+    // and the current row, which styles draw each in their own way (the Windows style keeps the
+    // text's colour on its light selection and draws no focus frame).
+    if (!isPlainRow(row) || (row.state & (QStyle::State_Selected | QStyle::State_HasFocus))) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
@@ -102,23 +104,12 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                       row, room.width());
     }
     if (line.isValid()) {
-        painter->setPen(row.palette.color(group, row.state & QStyle::State_Selected
-                                                     ? QPalette::HighlightedText
-                                                     : QPalette::Text));
+        painter->setPen(row.palette.color(group, QPalette::Text));
         // The line aligns itself across the room; only its height is placed here.
         const QRect placed =
             QStyle::alignedRect(row.direction, row.displayAlignment & Qt::AlignVertical_Mask,
                                 layout.boundingRect().size().toSize(), room);
         layout.draw(painter, QPointF(room.left(), placed.top()));
-    }
-
-    if (row.state & QStyle::State_HasFocus) {
-        QStyleOptionFocusRect focus;
-        focus.QStyleOption::operator=(row);
-        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-        focus.backgroundColor = row.palette.color(
-            group, row.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
-        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
     }
     painter->restore();
 }

@@ -1,13 +1,13 @@
 #include "playlistexport.h"
 
 #include "biditext.h"
+#include "playlistencoder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStorageInfo>
-#include <QStringEncoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,13 +23,6 @@ constexpr int noQuota = EDQUOT; // the user's share of the disk is used up
 #else
 constexpr int noQuota = 0;
 #endif
-
-QStringEncoder encoderFor(const QByteArray &encoding)
-{
-    if (encoding.isEmpty())
-        return QStringEncoder(QStringConverter::System, QStringConverter::Flag::Stateless);
-    return QStringEncoder(encoding.constData(), QStringConverter::Flag::Stateless);
-}
 
 // What the system said when writing failed: the error number of the call that failed (0 where
 // the platform gives none), Qt's kind of error and its own text (English, or Qt's translation).
@@ -121,7 +114,7 @@ namespace {
 template <typename LineAt>
 Outcome encodeLines(qsizetype count, LineAt lineAt, QByteArray *bytes, const QByteArray &encoding)
 {
-    QStringEncoder encoder = encoderFor(encoding);
+    PlaylistEncoder encoder(encoding);
     if (!encoder.isValid()) {
         return Outcome::failed(
             QStringLiteral("لم تُحفظ قائمة التشغيل: الترميز «%1» غير معروف في هذا النظام.")
@@ -152,7 +145,7 @@ Outcome encodeLines(qsizetype count, LineAt lineAt, QByteArray *bytes, const QBy
     for (qsizetype i = 0; i < count; ++i) {
         const auto [prefix, name] = lineAt(i);
         const QString line = prefix.toString().append(name);
-        QStringEncoder lineEncoder = encoderFor(encoding);
+        PlaylistEncoder lineEncoder(encoding);
         // The encoder works when its result is taken as bytes.
         const QByteArray encodedLine = lineEncoder.encode(line);
         if (lineEncoder.hasError())

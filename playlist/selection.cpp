@@ -75,9 +75,24 @@ QStringList Selection::lines() const
     return result;
 }
 
+// Qt's sort keys on Windows do not order names as its collator compares them, so there the names
+// are compared each time, which Windows does quickly.
+bool Selection::byName(Slot a, Slot b) const
+{
+#ifdef Q_OS_WIN
+    return m_collator.compare(m_entries[a].name, m_entries[b].name) < 0;
+#else
+    return m_entries[a].key->compare(*m_entries[b].key) < 0;
+#endif
+}
+
 Selection::Slot Selection::store(const NewEntry &entry)
 {
+#ifdef Q_OS_WIN
+    Entry stored{m_nextId++, entry.name, entry.linePrefix, std::nullopt};
+#else
     Entry stored{m_nextId++, entry.name, entry.linePrefix, m_collator.sortKey(entry.name)};
+#endif
     if (m_freeSlots.empty()) {
         m_entries.push_back(std::move(stored));
         return Slot(m_entries.size() - 1);

@@ -69,14 +69,14 @@ private:
         quint64 id = 0;
         QString name;
         QString prefix;
-        std::optional<QCollatorSortKey> key; // none while the slot is free
+        std::optional<QCollatorSortKey> key; // none while the slot is free, and on Windows
 
         QString line() const;
     };
 
     Slot store(const NewEntry &entry);
     void release(Slot slot);
-    bool byName(Slot a, Slot b) const { return m_entries[a].key->compare(*m_entries[b].key) < 0; }
+    bool byName(Slot a, Slot b) const;
     qsizetype linePosition(quint64 id) const;
 
     QCollator m_collator;

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
 #endif
 
 // Small file helpers for the tests' fixtures.
@@ -34,5 +39,35 @@ inline bool createRaw(const QByteArray &path)
     return fd >= 0 && ::close(fd) == 0;
 }
 #endif
+
+// Hides a file or folder as the platform does: on Windows with the hidden attribute, elsewhere
+// with a full stop before its name. Returns its path afterwards, empty on failure.
+inline QString hide(const QString &path)
+{
+#ifdef Q_OS_WIN
+    const QString native = QDir::toNativeSeparators(path);
+    const auto name = reinterpret_cast<const wchar_t *>(native.utf16());
+    const DWORD attributes = GetFileAttributesW(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        !SetFileAttributesW(name, attributes | FILE_ATTRIBUTE_HIDDEN))
+        return {};
+    return path;
+#else
+    const QFileInfo info(path);
+    const QString hidden = info.dir().filePath(u'.' + info.fileName());
+    return QDir().rename(path, hidden) ? hidden : QString();
+#endif
+}
+
+// True when the tests run as Windows programs under Wine.
+inline bool underWine()
+{
+#ifdef Q_OS_WIN
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
 
 } // namespace TestFiles

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "testfiles.h"
 #include "testprocess.h"
 
 namespace {
@@ -89,17 +90,21 @@ private:
 };
 
 // Folders whose names sort differently by code point, by case and by number; a hidden folder,
-// a file, a folder with something inside, and a link back to the fixture itself.
+// a file, a folder with something inside, and (where folders link, not on Windows) a link back
+// to the fixture itself.
 void TestExplorerTree::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QDir dir(m_dir->path());
-    for (const char *name : {"folder 10", "folder 2", "alpha", "Beta", ".hidden", "locked/inside"})
+    for (const char *name : {"folder 10", "folder 2", "alpha", "Beta", "hidden", "locked/inside"})
         QVERIFY(dir.mkpath(QString::fromUtf8(name)));
+    QVERIFY(!TestFiles::hide(fixture("hidden")).isEmpty());
     QFile file(fixture("file.txt"));
     QVERIFY(file.open(QIODevice::WriteOnly));
+#ifndef Q_OS_WIN
     QVERIFY(QFile::link(m_dir->path(), fixture("loop")));
+#endif
 
     m_tree = std::make_unique<ExplorerTree>();
     m_tree->clear();
@@ -140,8 +145,11 @@ void TestExplorerTree::topLevelHoldsHomeRootAndVolumes()
         paths.append(path);
     }
 #ifdef Q_OS_WIN
-    QCOMPARE(paths.size(), QDir::drives().size());
-    QVERIFY(paths.first().endsWith(":\\"));
+    // The user's own folder, then every drive.
+    QStringList expected{native(QDir::homePath())};
+    for (const QFileInfo &drive : QDir::drives())
+        expected.append(native(drive.absoluteFilePath()));
+    QCOMPARE(paths, expected);
 #else
     QVERIFY(paths.contains(native(QDir::homePath())));
     QVERIFY(paths.contains(QDir::rootPath()));
@@ -157,8 +165,11 @@ void TestExplorerTree::topLevelHoldsHomeRootAndVolumes()
 void TestExplorerTree::childrenAreVisibleFoldersSortedByName()
 {
     QVERIFY(expand(m_top));
-    QCOMPARE(childNames(m_top),
-             (QStringList{"alpha", "Beta", "folder 2", "folder 10", "locked", "loop"}));
+    QStringList expected{"alpha", "Beta", "folder 2", "folder 10", "locked"};
+#ifndef Q_OS_WIN
+    expected.append("loop");
+#endif
+    QCOMPARE(childNames(m_top), expected);
     QCOMPARE(ExplorerTree::pathOf(childNamed(m_top, "folder 2")), native(fixture("folder 2")));
 
     // Each child can be expanded in turn: it shows an arrow before it has been read.
@@ -241,6 +252,9 @@ void TestExplorerTree::expandedAgainWhileReading()
 
 void TestExplorerTree::symbolicLinkLoopExpandsOneLevelAtATime()
 {
+#ifdef Q_OS_WIN
+    QSKIP("needs a folder link, which Windows makes only with special rights");
+#endif
     QVERIFY(expand(m_top));
     QTreeWidgetItem *loop = childNamed(m_top, "loop");
     QVERIFY(loop);

@@ -59,18 +59,23 @@ private:
 };
 
 // Mixed case, digits, a hidden file, a folder whose name matches the patterns, links to a
-// file and to nothing.
+// file and to nothing (on Windows, where links need special rights, a plain file for the first).
 void TestFileListBox::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     for (const char *name :
-         {"b.mp3", "A.MP3", "C.txt", "Song 10.mp3", "song 2.mp3", "noext", ".hidden.mp3"})
+         {"b.mp3", "A.MP3", "C.txt", "Song 10.mp3", "song 2.mp3", "noext", "hidden.mp3"})
         QVERIFY(TestFiles::writeFile(fixture(QString::fromUtf8(name))));
+    QVERIFY(!TestFiles::hide(fixture("hidden.mp3")).isEmpty());
     QVERIFY(QDir(m_dir->path()).mkdir("folder.mp3"));
     QVERIFY(TestFiles::writeFile(fixture("folder.mp3/inner.mp3")));
+#ifdef Q_OS_WIN
+    QVERIFY(TestFiles::writeFile(fixture("link.mp3")));
+#else
     QVERIFY(QFile::link(fixture("b.mp3"), fixture("link.mp3")));
     QVERIFY(QFile::link(fixture("missing"), fixture("dangling.mp3")));
+#endif
 
     m_list = std::make_unique<FileListBox>();
     QVERIFY(m_list->setPath(QDir::toNativeSeparators(m_dir->path())));
@@ -206,6 +211,9 @@ void TestFileListBox::refreshPicksUpChangesAndKeepsTheCurrentFile()
     m_list->setListIndex(int(rows(*m_list).indexOf("noext")));
     QVERIFY(TestFiles::writeFile(fixture("0 first.txt")));
     QVERIFY(QFile::remove(fixture("b.mp3")));
+#ifdef Q_OS_WIN
+    QVERIFY(QFile::remove(fixture("link.mp3"))); // the plain file in place of the link to b.mp3
+#endif
 
     QVERIFY(m_list->Refresh());
     QCOMPARE(rows(*m_list),
@@ -261,6 +269,8 @@ void TestFileListBox::doubleClickOnARowRaisesDblClick()
 // the folder hands them out in.
 void TestFileListBox::moreThanMaxCountShowsTheFirstInOrder()
 {
+    if (TestFiles::underWine())
+        QSKIP("Wine looks through the whole folder for each new file: the fixture takes minutes");
     QTemporaryDir big;
     QVERIFY(big.isValid());
     const int total = ListBox::maxCount + 2;

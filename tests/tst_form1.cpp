@@ -314,7 +314,7 @@ void TestForm1::extensionBox()
     QFETCH(QStringList, files);
 
     auto *text1 = m_form->findChild<QLineEdit *>("Text1");
-    m_form->builder().addChosenFile("/elsewhere", "kept.mp3");
+    m_form->builder().addChosenFile(QDir::toNativeSeparators("/elsewhere"), "kept.mp3");
     // Typing over the whole text, as a user changes the extension.
     text1->selectAll();
     if (typed.isEmpty())
@@ -331,7 +331,8 @@ void TestForm1::extensionBox()
     QCOMPARE(file1()->Pattern(), pattern);
     QCOMPARE(rows(file1()), files);
     // The choice of files is not touched by the filter.
-    QCOMPARE(m_form->builder().lines(), QStringList({"/elsewhere/kept.mp3"}));
+    QCOMPARE(m_form->builder().lines(),
+             QStringList({QDir::toNativeSeparators("/elsewhere/kept.mp3")}));
 }
 
 void TestForm1::clickOnAFolderNameShowsItsFiles()
@@ -402,7 +403,7 @@ void TestForm1::folderThatCannotBeShownKeepsTheFileList()
         QVERIFY(QDir(bad).removeRecursively());
     else
         QVERIFY(QFile::setPermissions(bad, QFileDevice::Permissions()));
-    m_form->builder().addChosenFile("/x", "kept.mp3");
+    m_form->builder().addChosenFile(QDir::toNativeSeparators("/x"), "kept.mp3");
 
     const auto clickAndCompare = [&]() -> QString {
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->nameRect(item).center());
@@ -410,7 +411,7 @@ void TestForm1::folderThatCannotBeShownKeepsTheFileList()
             return "the click did not reach the folder";
         if (file1()->Path() != music || file1()->ListCount() != 5)
             return "the file list changed";
-        if (m_form->builder().lines() != QStringList({"/x/kept.mp3"}))
+        if (m_form->builder().lines() != QStringList({QDir::toNativeSeparators("/x/kept.mp3")}))
             return "the chosen files changed";
         const auto highlighted =
             shown ? QList<QTreeWidgetItem *>{shown} : QList<QTreeWidgetItem *>{};

@@ -12,6 +12,10 @@
 
 #include <optional>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -30,6 +34,8 @@ private slots:
     void unencodableLinesWriteNothing();
     void selectionEncodesAsItsLines_data();
     void selectionEncodesAsItsLines();
+    void systemEncoding_data();
+    void systemEncoding();
     void unknownEncodingWritesNothing();
     void replacesALongerFileEntirely();
     void exportingTwiceGivesTheSameFile();
@@ -159,6 +165,44 @@ void TestPlaylistExport::selectionEncodesAsItsLines()
     if (!refused.ok())
         QCOMPARE(refused.message,
                  PlaylistExport::encode(builder.lines(), &fromLines, encoding).message);
+}
+
+// The system's own encoding: on Windows the ANSI code page, here the Arabic 1256, which writes an
+// Arabic name as its 1256 bytes and refuses a name with a letter it lacks rather than writing "?"
+// or a look-alike; elsewhere the locale's, UTF-8 in the tests. Empty bytes: refused.
+void TestPlaylistExport::systemEncoding_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QByteArray>("expected");
+#ifdef Q_OS_WIN
+    QTest::newRow("arabic") << "C:\\أغنية.mp3" << QByteArray::fromHex("433a5cc3dbe4edc92e6d7033");
+    QTest::newRow("hebrew") << "C:\\שיר.mp3" << QByteArray();
+    QTest::newRow("emoji") << "C:\\😀.mp3" << QByteArray();
+    QTest::newRow("no look-alike letter") << "C:\\ā.mp3" << QByteArray();
+#else
+    QTest::newRow("arabic") << "/m/أغنية.mp3"
+                            << QByteArray::fromHex("2f6d2fd8a3d8bad986d98ad8a92e6d7033");
+#endif
+}
+
+void TestPlaylistExport::systemEncoding()
+{
+    QFETCH(QString, line);
+    QFETCH(QByteArray, expected);
+#ifdef Q_OS_WIN
+    if (GetACP() != 1256)
+        QSKIP("needs the Arabic ANSI code page 1256");
+#endif
+    const QString target = m_dir->filePath("list.m3u");
+    const Outcome outcome = PlaylistExport::exportPlaylist({"a.mp3", line}, target);
+    if (expected.isEmpty()) {
+        QCOMPARE(outcome.status, Outcome::Status::Refused);
+        QVERIFY(outcome.message.contains(line));
+        QVERIFY(!QFile::exists(target));
+    } else {
+        QVERIFY2(outcome.ok(), qPrintable(outcome.message));
+        QCOMPARE(TestFiles::readAll(target), "a.mp3\r\n" + expected);
+    }
 }
 
 void TestPlaylistExport::unknownEncodingWritesNothing()
@@ -293,9 +337,9 @@ void TestPlaylistExport::failedWriteLeavesTheOldFile_data()
 
 void TestPlaylistExport::failedWriteLeavesTheOldFile()
 {
+#ifdef Q_OS_UNIX
     QFETCH(int, limit);
     QFETCH(int, size);
-#ifdef Q_OS_UNIX
     // A limit on the size of the files this process writes stands in for a full disk.
     const QString target = m_dir->filePath("list.m3u");
     QVERIFY(TestFiles::writeFile(target, "old playlist"));

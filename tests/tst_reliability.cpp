@@ -87,7 +87,7 @@ void TestReliability::saveFaults()
     QFETCH(Fault, fault);
     QFETCH(QString, reason);
 
-    m_form->builder().addAllFiles("/music", {"a.mp3", "b.mp3"});
+    m_form->builder().addAllFiles(QDir::toNativeSeparators("/music"), {"a.mp3", "b.mp3"});
     const QStringList linesBefore = m_form->builder().lines();
     QString chosen = m_dir->filePath("out/list");
     QByteArray earlier("earlier playlist");
@@ -145,7 +145,7 @@ void TestReliability::saveFaults()
     SaveDialog::setNextFileName(m_dir->filePath("out/second"));
     click("Command1");
     QCOMPARE(TestFiles::readAll(m_dir->filePath("out/second.m3u")),
-             QByteArray("/music/a.mp3\r\n/music/b.mp3"));
+             QDir::toNativeSeparators("/music/a.mp3\r\n/music/b.mp3").toUtf8());
 }
 
 void TestReliability::oddNamesOnDisk_data()
@@ -158,10 +158,16 @@ void TestReliability::oddNamesOnDisk_data()
                            << "😀 song.mp3";
     QTest::newRow("leading blank") << " intro.mp3"
                                    << "./ intro.mp3";
+#ifdef Q_OS_WIN
+    // Windows takes no "*", "?" or ":" in a name.
+    QTest::newRow("pattern signs") << "a;b[c].mp3"
+                                   << "a;b[c].mp3";
+#else
     QTest::newRow("colon") << "Intro:Part1.mp3"
                            << "./Intro:Part1.mp3";
     QTest::newRow("pattern signs") << "a;b*c?.mp3"
                                    << "a;b*c?.mp3";
+#endif
     QTest::newRow("comment sign") << "#1.mp3"
                                   << "./#1.mp3";
     QTest::newRow("255 bytes") << QString(251, u'n') + ".mp3" << QString(251, u'n') + ".mp3";
@@ -185,7 +191,7 @@ void TestReliability::oddNamesOnDisk()
     click("Command1");
     const QString fullLine = music() + QDir::separator() + name;
     QCOMPARE(TestFiles::readAll(m_dir->filePath("out/list.m3u")),
-             (fullLine + "\r\n" + bareLine).toUtf8());
+             (fullLine + "\r\n" + QDir::toNativeSeparators(bareLine)).toUtf8());
     // Each line names the file.
     QVERIFY(QFileInfo::exists(fullLine));
     QVERIFY(QFileInfo::exists(QDir(music()).filePath(bareLine)));
@@ -200,13 +206,16 @@ void TestReliability::folderThatVanishesWhileShown()
     click("Command2"); // the name still shown is added; the playlist may name a lost file
     SaveDialog::setNextFileName(m_dir->filePath("out/list"));
     click("Command1"); // saves, then reads the vanished folder again
-    QCOMPARE(TestFiles::readAll(m_dir->filePath("out/list.m3u")), (music() + "/a.mp3").toUtf8());
+    QCOMPARE(TestFiles::readAll(m_dir->filePath("out/list.m3u")),
+             (music() + QDir::separator() + "a.mp3").toUtf8());
     QCOMPARE(file1()->Path(), music());
     QVERIFY(m_form->isEnabled());
 }
 
 void TestReliability::hugeFolder()
 {
+    if (TestFiles::underWine())
+        QSKIP("Wine looks through the whole folder for each new file: the fixture takes minutes");
     const int total = ListBox::maxCount + 100;
     for (int i = 0; i < total; ++i)
         QVERIFY(TestFiles::writeFile(
@@ -360,19 +369,32 @@ void TestReliability::anyTextInTheExtensionBox_data()
     QTest::newRow("arabic") << "صوت" << QStringList{"a.صوت"};
     QTest::newRow("open bracket") << "[" << QStringList{"a.["};
     QTest::newRow("close bracket") << "]" << QStringList{};
+#ifdef Q_OS_WIN
+    QTest::newRow("backslash") << "\\" << QStringList{}; // no name holds one there
+#else
     QTest::newRow("backslash") << "\\" << QStringList{"b.\\"};
+#endif
     QTest::newRow("slash") << "/" << QStringList{};
     QTest::newRow("two full stops") << ".." << QStringList{};
     QTest::newRow("control characters") << QString("\t\x01") << QStringList{};
+#ifdef Q_OS_WIN
+    QTest::newRow("question mark") << "?" << QStringList{"a.[", "c.x"};
+#else
     QTest::newRow("question mark") << "?" << QStringList{"a.[", "b.\\", "c.x"};
+#endif
 }
 
 void TestReliability::anyTextInTheExtensionBox()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, shown);
-    for (const char *name : {"a.[", "b.\\", "c.x", "a.صوت", "d.mp3"})
+    for (const char *name : {"a.[", "b.\\", "c.x", "a.صوت", "d.mp3"}) {
+#ifdef Q_OS_WIN
+        if (QByteArray(name).contains('\\'))
+            continue;
+#endif
         QVERIFY(TestFiles::writeFile(m_dir->filePath(QString("music/") + QString::fromUtf8(name))));
+    }
     QVERIFY(file1()->setPath(music()));
 
     auto *text1 = m_form->findChild<QLineEdit *>("Text1");

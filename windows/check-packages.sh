@@ -1,0 +1,88 @@
+#!/bin/sh
+# Tries the Windows packages of a Windows build under Wine, in the Arabic locale, in a Wine
+# prefix of its own under WORK_DIR:   check-packages.sh BUILD_DIR WORK_DIR
+# The zip is unpacked and its program started and closed; the installer is run silently, the
+# installed program started and closed, the uninstaller run silently, and then the files of
+# drive C: and the list of installed programs must be as they were before the installer ran.
+# Wine draws the windows on an X display: without one, the check starts its own Xvfb.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x800x24" sh "$0" "$@"
+fi
+build=$(cd "$1" && pwd)
+mkdir -p "$2"
+work=$(cd "$2" && pwd)
+
+fail() {
+    echo "check-packages: $*" >&2
+    exit 1
+}
+
+# A prefix of its own, made with the display set, so that Wine's X11 driver loads.
+export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+export LANG=ar_SA.UTF-8 LC_ALL=ar_SA.UTF-8
+locale -a | grep -qix ar_SA.utf8 || fail "the locale ar_SA.UTF-8 is missing"
+unset QT_QPA_PLATFORM
+rm -rf "$WINEPREFIX"
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineboot --init
+wineserver -w
+
+set -- $("$here/package.sh" "$build" "$work")
+zip=$1 setup=$2
+drive_c=$WINEPREFIX/drive_c
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvela'
+
+# Starts a korvela.exe, waits for its main window, closes it as Windows does (WM_CLOSE) and
+# expects the program to end by itself with exit code 0.
+start_and_close() { # windows path of korvela.exe
+    wine "$1" &
+    pid=$!
+    if ! timeout 120 xdotool search --sync --onlyvisible --name '^Korvela$' >/dev/null; then
+        kill "$pid" 2>/dev/null || true
+        fail "$1: no main window"
+    fi
+    wine taskkill /im korvela.exe >/dev/null
+    status=0
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] || fail "$1: exit code $status after closing"
+}
+
+snapshot() {
+    (cd "$drive_c" && find . -path ./windows -prune -o -print | sort)
+}
+
+# The portable zip, unpacked and run where it lies.
+mkdir -p "$drive_c/Portable"
+(cd "$drive_c/Portable" && cmake -E tar xf "$zip")
+start_and_close 'C:\Portable\Korvela\korvela.exe'
+echo "check-packages: the zip's program started and closed"
+
+# The installer, silently.
+snapshot >"$work/before.txt"
+wine "$setup" /S
+wineserver -w
+installed="$drive_c/Program Files/Korvela"
+[ -f "$installed/korvela.exe" ] || fail "no korvela.exe in C:\\Program Files\\Korvela"
+[ -f "$installed/platforms/qwindows.dll" ] || fail "the platform plugin was not installed"
+[ -f "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Korvela.lnk" ] ||
+    fail "no Start-menu shortcut"
+wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "not in the list of installed programs"
+start_and_close 'C:\Program Files\Korvela\korvela.exe'
+echo "check-packages: the installed program started and closed"
+
+# The uninstaller, silently: it runs a copy of itself from the temporary folder, so wait for
+# every program of the prefix. That copy is deleted at the next start of Windows, as the
+# uninstaller arranges; a restart of the prefix stands for it.
+wine 'C:\Program Files\Korvela\uninstall.exe' /S
+wineserver -w
+wineboot --restart
+wineserver -w
+snapshot >"$work/after.txt"
+diff -u "$work/before.txt" "$work/after.txt" || fail "the uninstaller left the files above"
+if wine reg query "$uninstall_key" >/dev/null 2>&1; then
+    fail "still in the list of installed programs"
+fi
+echo "check-packages: the uninstaller left nothing behind"

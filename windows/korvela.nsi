@@ -1,0 +1,73 @@
+; Korvela's installer: 64-bit, in Arabic; one folder under Program Files, a Start-menu shortcut,
+; an entry in the list of installed programs, and an uninstaller that takes away exactly the
+; files it put there. package.sh runs it:
+;   makensis -DVERSION=1.0 -DINSTALL_LIST=install.nsh -DUNINSTALL_LIST=uninstall.nsh
+;            -DOUTFILE=setup.exe korvela.nsi
+Target amd64-unicode
+SetCompressor /SOLID lzma
+ManifestDPIAware true
+RequestExecutionLevel admin
+
+!include "MUI2.nsh"
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvela"
+
+Name "Korvela"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES64\Korvela"
+BrandingText "Korvela ${VERSION}"
+
+!define MUI_ICON "${NSISDIR}\Contrib\Graphics\Icons\modern-install.ico"
+!define MUI_UNICON "${NSISDIR}\Contrib\Graphics\Icons\modern-uninstall.ico"
+!define MUI_FINISHPAGE_RUN "$INSTDIR\korvela.exe"
+
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "Arabic"
+
+VIProductVersion "${VERSION}.0.0"
+VIAddVersionKey /LANG=${LANG_ARABIC} "ProductName" "Korvela"
+VIAddVersionKey /LANG=${LANG_ARABIC} "FileDescription" "Korvela setup"
+VIAddVersionKey /LANG=${LANG_ARABIC} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ARABIC} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ARABIC} "LegalCopyright" "MIT License"
+
+; For every user of the computer: the shortcut goes into the common Start menu.
+Function .onInit
+    SetShellVarContext all
+FunctionEnd
+
+Function un.onInit
+    SetShellVarContext all
+FunctionEnd
+
+Section
+    !include "${INSTALL_LIST}"
+    SetOutPath "$INSTDIR"
+    WriteUninstaller "$INSTDIR\uninstall.exe"
+    CreateShortcut "$SMPROGRAMS\Korvela.lnk" "$INSTDIR\korvela.exe"
+
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Korvela"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\korvela.exe"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "Uninstall"
+    Delete "$SMPROGRAMS\Korvela.lnk"
+    !include "${UNINSTALL_LIST}"
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    ; The uninstaller runs as a copy in a folder of its own in the temporary folder; that copy
+    ; goes at the next start of Windows, and its folder with it.
+    StrCmp "$EXEDIR" "$INSTDIR" +2
+    RMDir /REBOOTOK "$EXEDIR"
+SectionEnd

@@ -1,0 +1,30 @@
+#!/bin/sh
+# Runs a program of the Windows build on Wine's own Windows platform, drawing on an X display of
+# its own, in a Wine prefix of its own:   on-display.sh WINE_RUN PREFIX PROGRAM [ARGUMENTS...]
+# WINE_RUN is the build's wine-run.sh. Wine ties its server to the display it starts with, so
+# the prefix's server ends with the display.
+set -eu
+wine_run=$1 prefix=$2
+shift 2
+
+# The X server picks a free display number itself and reports it.
+number_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number_file" 2>/dev/null &
+xvfb=$!
+stop() {
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true
+    rm -f "$number_file"
+}
+trap stop EXIT
+for _ in $(seq 100); do
+    [ -s "$number_file" ] && break
+    kill -0 "$xvfb" 2>/dev/null || { echo "on-display.sh: Xvfb did not start" >&2; exit 1; }
+    sleep 0.1
+done
+[ -s "$number_file" ] || { echo "on-display.sh: Xvfb gave no display" >&2; exit 1; }
+
+status=0
+DISPLAY=:$(cat "$number_file") KORVELA_WINEPREFIX=$prefix QT_QPA_PLATFORM=windows \
+    "$wine_run" "$@" || status=$?
+exit "$status"
