@@ -50,9 +50,13 @@ void apply(QApplication &app)
     // The windows were designed with "MS Sans Serif", which has no Arabic script here.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), uiFontFamily());
     // File names hold Latin letters and emoji too. The colour emoji font comes before the
-    // system's other fallbacks, some of which draw a few emoji in black and white.
-    QFont::insertSubstitutions(uiFontFamily(),
-                               {QStringLiteral("Noto Sans"), QStringLiteral("Noto Color Emoji")});
+    // system's other fallbacks, some of which draw a few emoji in black and white. Windows
+    // falls back to its own emoji font by itself (and drawing this one there fails under Wine).
+    QStringList fallbacks{QStringLiteral("Noto Sans")};
+#ifndef Q_OS_WIN
+    fallbacks.append(QStringLiteral("Noto Color Emoji"));
+#endif
+    QFont::insertSubstitutions(uiFontFamily(), fallbacks);
 
     QApplication::setFont(designFont(uiFontFamily(), 8.25));
 }

@@ -168,7 +168,15 @@ void TestDialogs::messageBoxShowsNamesWhole()
     QVERIFY2(
         label->minimumSizeHint().width() <= label->width(),
         qPrintable(QString("%1 > %2").arg(label->minimumSizeHint().width()).arg(label->width())));
-    QVERIFY(box->screen()->availableGeometry().contains(box->frameGeometry()));
+    const QRect screen = box->screen()->availableGeometry();
+    QVERIFY2(screen.contains(box->frameGeometry()),
+             qPrintable(QString("box %1,%2 %3x%4 on %5x%6")
+                            .arg(box->frameGeometry().x())
+                            .arg(box->frameGeometry().y())
+                            .arg(box->frameGeometry().width())
+                            .arg(box->frameGeometry().height())
+                            .arg(screen.width())
+                            .arg(screen.height())));
     // It may wrap between any two characters, never inside one (a letter and its vowel mark, an
     // emoji's two halves).
     QString shown = label->text();
@@ -279,7 +287,8 @@ void TestDialogs::replacingIsAskedOnceByTheProgram()
     form.setPlaylistEncoding("UTF-8");
     auto *file1 = form.findChild<FileListBox *>(QStringLiteral("File1"));
     QVERIFY(file1->setPath(root.path()));
-    form.builder().addChosenFile(QStringLiteral("/music"), QStringLiteral("a.mp3"));
+    form.builder().addChosenFile(QDir::toNativeSeparators(QStringLiteral("/music")),
+                                 QStringLiteral("a.mp3"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -300,7 +309,8 @@ void TestDialogs::replacingIsAskedOnceByTheProgram()
     QCOMPARE(driver.seen(), QStringList{QStringLiteral("QFileDialog")});
     QCOMPARE(Messages::count(), boxes + 1);
     QVERIFY(Messages::lastText().contains(QDir::toNativeSeparators(target)));
-    QCOMPARE(TestFiles::readAll(target), QByteArray("/music/a.mp3"));
+    QCOMPARE(TestFiles::readAll(target),
+             QDir::toNativeSeparators(QStringLiteral("/music/a.mp3")).toUtf8());
 }
 
 QTEST_MAIN(TestDialogs)

@@ -15,6 +15,15 @@
 
 namespace {
 
+// The fixture's subfolders as listed here: Windows has no folder link "loop".
+QStringList listed(QStringList names)
+{
+#ifdef Q_OS_WIN
+    names.removeAll(QStringLiteral("loop"));
+#endif
+    return names;
+}
+
 QStringList childNames(const QTreeWidgetItem *item)
 {
     QStringList names;
@@ -165,11 +174,8 @@ void TestExplorerTree::topLevelHoldsHomeRootAndVolumes()
 void TestExplorerTree::childrenAreVisibleFoldersSortedByName()
 {
     QVERIFY(expand(m_top));
-    QStringList expected{"alpha", "Beta", "folder 2", "folder 10", "locked"};
-#ifndef Q_OS_WIN
-    expected.append("loop");
-#endif
-    QCOMPARE(childNames(m_top), expected);
+    QCOMPARE(childNames(m_top),
+             listed({"alpha", "Beta", "folder 2", "folder 10", "locked", "loop"}));
     QCOMPARE(ExplorerTree::pathOf(childNamed(m_top, "folder 2")), native(fixture("folder 2")));
 
     // Each child can be expanded in turn: it shows an arrow before it has been read.
@@ -205,8 +211,8 @@ void TestExplorerTree::expandingAgainMergesWhatChanged()
     QCOMPARE(childNames(locked), QStringList{"inside"});
     QVERIFY(waitForLoaded(loaded, {native(m_dir->path()), native(fixture("locked"))}));
 
-    QCOMPARE(childNames(m_top), (QStringList{"0 first", "added later", "alpha", "Beta", "folder 10",
-                                             "locked", "loop", "zz last"}));
+    QCOMPARE(childNames(m_top), listed({"0 first", "added later", "alpha", "Beta", "folder 10",
+                                        "locked", "loop", "zz last"}));
     QCOMPARE(ExplorerTree::pathOf(childNamed(m_top, "added later")),
              native(fixture("added later")));
     QCOMPARE(childNamed(m_top, "locked"), locked);
@@ -246,8 +252,8 @@ void TestExplorerTree::expandedAgainWhileReading()
     QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
     QCoreApplication::processEvents();
     QCOMPARE(loaded.count(), 2);
-    QCOMPARE(childNames(m_top), (QStringList{"added later", "alpha", "Beta", "folder 2",
-                                             "folder 10", "locked", "loop"}));
+    QCOMPARE(childNames(m_top),
+             listed({"added later", "alpha", "Beta", "folder 2", "folder 10", "locked", "loop"}));
 }
 
 void TestExplorerTree::symbolicLinkLoopExpandsOneLevelAtATime()
