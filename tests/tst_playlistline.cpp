@@ -27,6 +27,10 @@ void TestPlaylistLine::line_data()
                                     << "a.mp3" << win << "C:\\Music\\a.mp3";
     QTest::newRow("windows drive root") << true << "C:\\"
                                         << "a.mp3" << win << "C:\\a.mp3";
+    QTest::newRow("windows share") << true << "\\\\server\\music"
+                                   << "a.mp3" << win << "\\\\server\\music\\a.mp3";
+    QTest::newRow("windows share's root") << true << "\\\\server\\music\\"
+                                          << "a.mp3" << win << "\\\\server\\music\\a.mp3";
     QTest::newRow("linux folder") << true << "/home/u/Music"
                                   << "a.mp3" << unix << "/home/u/Music/a.mp3";
     QTest::newRow("linux root") << true << "/"

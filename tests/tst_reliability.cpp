@@ -45,6 +45,7 @@ private slots:
     void oddNamesOnDisk_data();
     void oddNamesOnDisk();
     void folderThatVanishesWhileShown();
+    void folderDeeperThanTheOldPathLimit();
     void hugeFolder();
     void fullSmallFileSystem();
     void readOnlyFileSystem();
@@ -210,6 +211,26 @@ void TestReliability::folderThatVanishesWhileShown()
              (music() + QDir::separator() + "a.mp3").toUtf8());
     QCOMPARE(file1()->Path(), music());
     QVERIFY(m_form->isEnabled());
+}
+
+// Paths longer than the 260 characters that older Windows programs were held to.
+void TestReliability::folderDeeperThanTheOldPathLimit()
+{
+    QString relative = QStringLiteral("music");
+    for (int level = 0; level < 5; ++level)
+        relative += QStringLiteral("/%1 مجلد").arg(QString(50, QChar(u'a' + level)));
+    QVERIFY(QDir(m_dir->path()).mkpath(relative));
+    const QString deep = QDir::toNativeSeparators(m_dir->filePath(relative));
+    QVERIFY(deep.size() > 300);
+    QVERIFY(TestFiles::writeFile(m_dir->filePath(relative + "/a.mp3")));
+    QVERIFY(file1()->setPath(deep));
+    QCOMPARE(file1()->ListCount(), 1);
+
+    click("Command2");
+    SaveDialog::setNextFileName(m_dir->filePath(relative + "/list"));
+    click("Command1");
+    QCOMPARE(TestFiles::readAll(m_dir->filePath(relative + "/list.m3u")),
+             (deep + QDir::separator() + "a.mp3").toUtf8());
 }
 
 void TestReliability::hugeFolder()
