@@ -281,12 +281,12 @@ void TestPlaylistExport::folderWithoutWriteAccess_data()
 
 void TestPlaylistExport::folderWithoutWriteAccess()
 {
+#ifdef Q_OS_UNIX
     QFETCH(bool, fileExists);
     QFETCH(bool, fileWritable);
     QFETCH(int, sizeLimit);
     QFETCH(QString, reason);
     QFETCH(QByteArray, content);
-#ifdef Q_OS_UNIX
     const QString locked = m_dir->filePath("locked");
     const QString target = locked + "/w.m3u";
     QVERIFY(QDir().mkpath(locked));
