@@ -69,6 +69,8 @@ private slots:
     void rowHeightFollowsTheFont();
     void rowsLookAsTheGeneralDelegateDrawsThem_data();
     void rowsLookAsTheGeneralDelegateDrawsThem();
+    void rowsPaintedAgainFollowTheirChanges_data();
+    void rowsPaintedAgainFollowTheirChanges();
     void lineBreaksShowAsAMark();
     void cutRowsShowTheWholeTextAsToolTip();
 
@@ -356,6 +358,54 @@ void TestListBox::rowsLookAsTheGeneralDelegateDrawsThem()
             return QImage();
         list.setFocus();
         list.setListIndex(1);
+        return list.grab().toImage();
+    };
+    QStyledItemDelegate general;
+    const QImage own = draw(nullptr);
+    QVERIFY(!own.isNull());
+    QCOMPARE(own, draw(&general));
+}
+
+void TestListBox::rowsPaintedAgainFollowTheirChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("narrower") << "narrower";
+    QTest::newRow("font") << "font";
+    QTest::newRow("direction") << "direction";
+    QTest::newRow("text") << "text";
+}
+
+// The rows are painted once, then again after a change: they look as the general delegate draws
+// them after the same change.
+void TestListBox::rowsPaintedAgainFollowTheirChanges()
+{
+    QFETCH(QString, change);
+    const QStringList names{
+        QStringLiteral("02 Night Drive.mp3"),
+        QStringLiteral("a name long enough to be cut short in a narrow row.mp3"),
+        QStringLiteral("نسيم الليل.ogg")};
+    const auto draw = [&](QAbstractItemDelegate *delegate) {
+        QStringListModel model(names);
+        ListBox list;
+        list.resize(260, 120);
+        list.setModel(&model);
+        if (delegate)
+            list.setItemDelegate(delegate);
+        list.show();
+        if (!QTest::qWaitForWindowExposed(&list))
+            return QImage();
+        list.grab();
+        if (change == QLatin1StringView("narrower")) {
+            list.resize(150, 120);
+        } else if (change == QLatin1StringView("font")) {
+            QFont font = list.font();
+            font.setPointSizeF(font.pointSizeF() * 1.5);
+            list.setFont(font);
+        } else if (change == QLatin1StringView("direction")) {
+            list.setLayoutDirection(Qt::RightToLeft);
+        } else {
+            model.setData(model.index(0), QStringLiteral("03 Morning.mp3"));
+        }
         return list.grab().toImage();
     };
     QStyledItemDelegate general;
