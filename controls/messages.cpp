@@ -7,7 +7,7 @@ namespace Messages {
 namespace {
 
 QList<QMessageBox::StandardButton> nextAnswers;
-QString lastShownText;
+Box lastBox;
 int shownCount = 0;
 
 // Runs of more characters than this without a blank may wrap anywhere: no word is as long.
@@ -103,7 +103,7 @@ QMessageBox::StandardButton ask(QWidget *parent, const QString &title, const QSt
                                 QMessageBox::StandardButtons buttons,
                                 QMessageBox::StandardButton defaultButton, QMessageBox::Icon icon)
 {
-    lastShownText = text;
+    lastBox = {title, text, icon, buttons, defaultButton};
     ++shownCount;
     if (!nextAnswers.isEmpty())
         return nextAnswers.takeFirst();
@@ -126,9 +126,14 @@ void setNextAnswer(QMessageBox::StandardButton answer)
     nextAnswers.append(answer);
 }
 
+Box last()
+{
+    return lastBox;
+}
+
 QString lastText()
 {
-    return lastShownText;
+    return lastBox.text;
 }
 
 int count()

@@ -31,7 +31,20 @@ std::unique_ptr<QMessageBox> create(QWidget *parent, const QString &title, const
 // answers one more box.
 void setNextAnswer(QMessageBox::StandardButton answer);
 void clearAnswers();
-// For tests: the text of the last box, shown or answered, and how many boxes were asked.
+// For tests: everything a box was asked to show but its buttons' own words.
+struct Box
+{
+    QString title;
+    QString text; // as asked, before it is laid out for showing
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+
+    bool operator==(const Box &) const = default;
+};
+
+// For tests: the last box, shown or answered, its text, and how many boxes were asked.
+Box last();
 QString lastText();
 int count();
 

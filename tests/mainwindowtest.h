@@ -4,6 +4,7 @@
 #include "form1.h"
 #include "listbox.h"
 #include "messages.h"
+#include "modaldriver.h"
 #include "savedialog.h"
 
 #include <QAbstractButton>
@@ -15,9 +16,25 @@
 
 #include "testfiles.h"
 
+namespace Messages {
+
+// How QCOMPARE shows a box that differs.
+inline char *toString(const Box &box)
+{
+    return QTest::toString(QStringLiteral("title \"%1\", text \"%2\", icon %3, buttons 0x%4, "
+                                          "default 0x%5")
+                               .arg(box.title, box.text)
+                               .arg(int(box.icon))
+                               .arg(int(box.buttons), 0, 16)
+                               .arg(int(box.defaultButton), 0, 16));
+}
+
+} // namespace Messages
+
 // What the tests of the main window share: a fresh temporary folder with the files a test asks
 // for, the window shown on it (its playlists written in UTF-8, so that the bytes are the same
-// on every system), the controls by name, and the seams of the dialogs reset afterwards.
+// on every system), the controls by name, the seams of the dialogs reset afterwards, and any
+// modal window closed after 10 s.
 class MainWindowTest : public QObject
 {
 protected:
@@ -36,6 +53,8 @@ protected:
             if (!made)
                 return false;
         }
+        // A test that meets a box or dialog it did not expect fails instead of hanging.
+        m_leftOpen = std::make_unique<ModalDriver>(QList<ModalDriver::Step>{});
         m_form = std::make_unique<Form1>();
         m_form->setPlaylistEncoding("UTF-8");
         m_form->show();
@@ -46,6 +65,7 @@ protected:
     {
         m_form.reset();
         m_dir.reset();
+        m_leftOpen.reset();
         SaveDialog::setNextFileName(std::nullopt);
         Messages::clearAnswers();
     }
@@ -65,4 +85,5 @@ protected:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Form1> m_form;
+    std::unique_ptr<ModalDriver> m_leftOpen;
 };

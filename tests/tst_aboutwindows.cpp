@@ -4,19 +4,17 @@
 #include "form3.h"
 #include "hlink.h"
 #include "label3d.h"
+#include "modaldriver.h"
 #include "shape.h"
 #include "twips.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-
-#include <functional>
 
 namespace {
 
@@ -77,13 +75,6 @@ QPushButton *button(const QWidget *window, const char *name)
     return window->findChild<QPushButton *>(QLatin1StringView(name));
 }
 
-// Clicks from a fresh turn of the event loop: the click may open a modal window, whose own
-// event loop would otherwise run inside the caller.
-void clickLater(QPushButton *target)
-{
-    QTimer::singleShot(0, target, [target] { QTest::mouseClick(target, Qt::LeftButton); });
-}
-
 // Whether a click on the button reaches it.
 bool takesClick(QPushButton *target)
 {
@@ -91,41 +82,6 @@ bool takesClick(QPushButton *target)
     QTest::mouseClick(target, Qt::LeftButton);
     return clicked.count() == 1;
 }
-
-// Drives modal windows from inside their event loops: every 10 ms it hands the active modal
-// window to the first step left; a step returns true once it has done its part. Ten seconds
-// after it starts it closes whatever is modal, so that exec() returns and the test can fail.
-class ModalScript : public QObject
-{
-public:
-    using Step = std::function<bool(QWidget *modal)>;
-
-    explicit ModalScript(QList<Step> steps) : m_steps(std::move(steps))
-    {
-        m_clock.start();
-        connect(&m_timer, &QTimer::timeout, this, &ModalScript::tick);
-        m_timer.start(10);
-    }
-
-    bool finished() const { return m_steps.isEmpty(); }
-
-private:
-    void tick()
-    {
-        // The deadline holds after the last step too: a window left open is closed as well.
-        if (m_clock.elapsed() > 10000) {
-            if (QWidget *modal = QApplication::activeModalWidget())
-                modal->close();
-            return;
-        }
-        if (!m_steps.isEmpty() && m_steps.first()(QApplication::activeModalWidget()))
-            m_steps.removeFirst();
-    }
-
-    QList<Step> m_steps;
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-};
 
 // Notes the state of the about and help windows at the moment each of them is shown.
 class ShowWatch : public QObject
@@ -258,7 +214,7 @@ void TestAboutWindows::ok_closesAndEachOpeningStartsAfresh()
     for (int opening = 0; opening < 2; ++opening) {
         bool mainBlocked = false;
         bool modal = false;
-        ModalScript script({[&](QWidget *window) {
+        ModalDriver script({[&](QWidget *window) {
             if (!isAboutWindow(window))
                 return false;
             auto *about = static_cast<Form2 *>(window);
@@ -268,14 +224,14 @@ void TestAboutWindows::ok_closesAndEachOpeningStartsAfresh()
             animationTimer(*about)->stop();
             for (int i = 0; i < 3; ++i)
                 step(about);
-            clickLater(button(about, "Command2"));
+            ModalDriver::clickLater(button(about, "Command2"));
             return true;
         }});
 
         Form2 form2(&main.window);
         const int result = form2.exec();
 
-        QVERIFY(script.finished());
+        QVERIFY2(script.finished(), qPrintable(script.report()));
         QCOMPARE(result, int(QDialog::Accepted));
         QVERIFY(modal);
         QVERIFY(mainBlocked);
@@ -306,11 +262,11 @@ void TestAboutWindows::help_closesTheAboutWindowFirstAndReturnsAfterOk()
         bool aboutAnimating = true;
         bool mainBlocked = false;
         bool okHasFocus = false;
-        ModalScript script({
+        ModalDriver script({
             [&](QWidget *window) {
                 if (!isAboutWindow(window))
                     return false;
-                clickLater(button(window, "Command1"));
+                ModalDriver::clickLater(button(window, "Command1"));
                 return true;
             },
             [&](QWidget *window) {
@@ -323,7 +279,7 @@ void TestAboutWindows::help_closesTheAboutWindowFirstAndReturnsAfterOk()
                 aboutAnimating = about && animationTimer(*about)->isActive();
                 okHasFocus = QApplication::focusWidget() == button(help, "Command1");
                 mainBlocked = !takesClick(main.probe);
-                clickLater(button(help, "Command1"));
+                ModalDriver::clickLater(button(help, "Command1"));
                 return true;
             },
         });
@@ -331,7 +287,7 @@ void TestAboutWindows::help_closesTheAboutWindowFirstAndReturnsAfterOk()
         Form2 form2(&main.window);
         form2.exec();
 
-        QVERIFY(script.finished());
+        QVERIFY2(script.finished(), qPrintable(script.report()));
         QVERIFY(!aboutVisible);
         QVERIFY(!aboutAnimating);
         QVERIFY(mainBlocked);
@@ -388,7 +344,8 @@ void TestAboutWindows::activation_printsAgainOnlyWhenComingFromAnotherWindow()
     QTRY_COMPARE(QGuiApplication::focusWindow(), nullptr);
     help.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&help));
-    QTest::qWait(50);
+    // The activation is handled as the window becomes active: nothing is left to come.
+    QCoreApplication::processEvents();
     QCOMPARE(help.printedLines().size(), 26);
 }
 

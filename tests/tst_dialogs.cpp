@@ -1,6 +1,9 @@
 // The standard dialogs as the user meets them: Qt's own, in Arabic, right to left.
 #include "appsetup.h"
+#include "filelistbox.h"
+#include "form1.h"
 #include "messages.h"
+#include "modaldriver.h"
 #include "savedialog.h"
 
 #include <QApplication>
@@ -13,25 +16,10 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
-#include <functional>
+#include "testfiles.h"
 
 namespace {
-
-// Runs `act` on the modal dialog of type T as soon as it is shown.
-template <typename T> void whenShown(std::function<void(T *)> act)
-{
-    auto *poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            poll->deleteLater();
-            poll->stop();
-            act(dialog);
-        }
-    });
-    poll->start(10);
-}
 
 // What Qt's Arabic translation makes of a standard button's text.
 QString translated(const char *text)
@@ -47,12 +35,14 @@ class TestDialogs : public QObject
 
 private slots:
     void initTestCase();
-    void questionSpeaksArabicFromRightToLeft();
+    void questionsAsShown_data();
+    void questionsAsShown();
     void messageBoxShowsNamesWhole_data();
     void messageBoxShowsNamesWhole();
     void saveDialogSpeaksArabicAndTakesArabicFolderNames();
     void saveDialogOpensOnAFolderThatExists_data();
     void saveDialogOpensOnAFolderThatExists();
+    void replacingIsAskedOnceByTheProgram();
 };
 
 void TestDialogs::initTestCase()
@@ -61,31 +51,85 @@ void TestDialogs::initTestCase()
     Messages::clearAnswers();
 }
 
-void TestDialogs::questionSpeaksArabicFromRightToLeft()
+void TestDialogs::questionsAsShown_data()
 {
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("text"); // "%1": the playlist's path
+    QTest::addColumn<QMessageBox::Icon>("icon");
+    QTest::addColumn<QMessageBox::StandardButton>("defaultButton");
+
+    QTest::newRow("exit") << "exit"
+                          << "هل تريد حقا الخروج من البرنامج" << QMessageBox::Information
+                          << QMessageBox::Yes;
+    QTest::newRow("replace") << "replace"
+                             << "الملف «\u2066%1\u2069» موجود. هل تريد استبداله بقائمة التشغيل "
+                                "الجديدة؟"
+                             << QMessageBox::Question << QMessageBox::No;
+}
+
+// The main window's questions as they are shown, not through the tests' seam: Qt's own box
+// with its title, text and icon, Yes and No in Arabic, the designed default, right to left.
+// No leaves everything as it was.
+void TestDialogs::questionsAsShown()
+{
+    QFETCH(QString, question);
+    QFETCH(QString, text);
+    QFETCH(QMessageBox::Icon, icon);
+    QFETCH(QMessageBox::StandardButton, defaultButton);
     QVERIFY2(translated("&Yes") != QLatin1String("&Yes"), "Qt's Arabic translation is not loaded");
 
-    QString yes, no;
-    bool rightToLeft = false;
-    QAbstractButton *defaultButton = nullptr;
-    QAbstractButton *noButton = nullptr;
-    whenShown<QMessageBox>([&](QMessageBox *box) {
-        rightToLeft = box->layoutDirection() == Qt::RightToLeft;
-        yes = box->button(QMessageBox::Yes)->text();
-        noButton = box->button(QMessageBox::No);
-        no = noButton->text();
-        defaultButton = box->defaultButton();
-        QTest::mouseClick(noButton, Qt::LeftButton);
-    });
-    const QMessageBox::StandardButton answer = Messages::ask(
-        nullptr, QStringLiteral("Korvela"), QStringLiteral("هل تريد؟"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Information);
+    struct
+    {
+        QString title, text, yes, no;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        bool rightToLeft = false;
+    } shown;
+    ModalDriver driver({ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
+        shown.title = box->windowTitle();
+        shown.text = box->text().remove(QChar(0x200B)); // where a long path may wrap
+        shown.icon = box->icon();
+        shown.buttons = box->standardButtons();
+        shown.rightToLeft = box->layoutDirection() == Qt::RightToLeft;
+        QAbstractButton *yes = box->button(QMessageBox::Yes);
+        QAbstractButton *no = box->button(QMessageBox::No);
+        if (!yes || !no)
+            return; // left for the deadline to close
+        shown.yes = yes->text();
+        shown.no = no->text();
+        if (box->defaultButton())
+            shown.defaultButton = box->standardButton(box->defaultButton());
+        ModalDriver::clickLater(no);
+    })});
 
-    QCOMPARE(answer, QMessageBox::No);
-    QVERIFY(rightToLeft);
-    QCOMPARE(yes, translated("&Yes"));
-    QCOMPARE(no, translated("&No"));
-    QCOMPARE(defaultButton, noButton);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString playlist = root.filePath(QStringLiteral("list.m3u"));
+    QVERIFY(TestFiles::writeFile(playlist, "earlier playlist"));
+    Form1 form;
+    form.builder().addChosenFile(QStringLiteral("/music"), QStringLiteral("a.mp3"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (question == u"exit") {
+        form.findChild<QPushButton *>(QStringLiteral("Command4"))->click();
+    } else {
+        SaveDialog::setNextFileName(root.filePath(QStringLiteral("list")));
+        form.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    }
+
+    QVERIFY2(driver.finished() && driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));
+    QCOMPARE(shown.title, QStringLiteral("Korvela"));
+    QCOMPARE(shown.text,
+             text.contains(u"%1") ? text.arg(QDir::toNativeSeparators(playlist)) : text);
+    QCOMPARE(shown.icon, icon);
+    QCOMPARE(shown.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(shown.yes, translated("&Yes"));
+    QCOMPARE(shown.no, translated("&No"));
+    QCOMPARE(shown.defaultButton, defaultButton);
+    QVERIFY(shown.rightToLeft);
+    QVERIFY(form.isVisible());
+    QCOMPARE(TestFiles::readAll(playlist), QByteArray("earlier playlist"));
 }
 
 void TestDialogs::messageBoxShowsNamesWhole_data()
@@ -151,22 +195,25 @@ void TestDialogs::saveDialogSpeaksArabicAndTakesArabicFolderNames()
 
     bool rightToLeft = false;
     QString saveText;
-    whenShown<QFileDialog>([&](QFileDialog *fileDialog) {
+    ModalDriver driver({ModalDriver::on<QFileDialog>([&](QFileDialog *fileDialog) {
         rightToLeft = fileDialog->layoutDirection() == Qt::RightToLeft;
         if (auto *buttons = fileDialog->findChild<QDialogButtonBox *>())
             if (QPushButton *save = buttons->button(QDialogButtonBox::Save))
                 saveText = save->text();
         // The user types the name into a subfolder with an Arabic name and presses Enter.
         auto *name = fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        QVERIFY(name);
+        if (!name)
+            return; // left for the deadline to close
         for (const QChar c : folder + QStringLiteral("/قائمتي")) {
             // Typed as a keyboard types Arabic: a key event that carries the character.
             QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
         QTest::keyClick(name, Qt::Key_Return);
-    });
-    QVERIFY(dialog.ShowSave());
+    })});
+    const bool saved = dialog.ShowSave();
 
+    QVERIFY2(driver.finished() && driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));
+    QVERIFY(saved);
     QVERIFY(rightToLeft);
     QVERIFY2(!saveText.isEmpty() && saveText != QLatin1String("&Save"), qPrintable(saveText));
     // The dialog adds the playlist suffix to a name typed without one.
@@ -208,15 +255,52 @@ void TestDialogs::saveDialogOpensOnAFolderThatExists()
     dialog.setInitialDir(QDir::toNativeSeparators(root.filePath(initial)));
     QString shownFolder;
     QString shownName = QStringLiteral("<not shown>");
-    whenShown<QFileDialog>([&](QFileDialog *fileDialog) {
+    ModalDriver driver({ModalDriver::on<QFileDialog>([&](QFileDialog *fileDialog) {
         shownFolder = fileDialog->directory().absolutePath();
         if (auto *name = fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
             shownName = name->text();
         fileDialog->reject();
-    });
+    })});
     QVERIFY(!dialog.ShowSave());
+    QVERIFY2(driver.finished(), qPrintable(driver.report()));
     QCOMPARE(shownFolder, QDir::cleanPath(root.filePath(opened)));
     QCOMPARE(shownName, QString());
+}
+
+// Choosing the name of a playlist that exists: the dialog takes it without a question of its
+// own, and the program asks once whether to replace it.
+void TestDialogs::replacingIsAskedOnceByTheProgram()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString target = root.filePath(QStringLiteral("list.m3u"));
+    QVERIFY(TestFiles::writeFile(target, "earlier playlist"));
+    Form1 form;
+    form.setPlaylistEncoding("UTF-8");
+    auto *file1 = form.findChild<FileListBox *>(QStringLiteral("File1"));
+    QVERIFY(file1->setPath(root.path()));
+    form.builder().addChosenFile(QStringLiteral("/music"), QStringLiteral("a.mp3"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    ModalDriver driver(
+        {ModalDriver::on<QFileDialog>([](QFileDialog *fileDialog) {
+            if (auto *name = fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
+                QTest::keyClicks(name, QStringLiteral("list"));
+                QTest::keyClick(name, Qt::Key_Return);
+            }
+        })},
+        ModalDriver::Then::CloseEach);
+    const int boxes = Messages::count();
+    Messages::setNextAnswer(QMessageBox::Yes);
+    form.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    Messages::clearAnswers();
+
+    QVERIFY2(driver.finished(), qPrintable(driver.report()));
+    QCOMPARE(driver.seen(), QStringList{QStringLiteral("QFileDialog")});
+    QCOMPARE(Messages::count(), boxes + 1);
+    QVERIFY(Messages::lastText().contains(QDir::toNativeSeparators(target)));
+    QCOMPARE(TestFiles::readAll(target), QByteArray("/music/a.mp3"));
 }
 
 QTEST_MAIN(TestDialogs)

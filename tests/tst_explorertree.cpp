@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "testprocess.h"
+
 namespace {
 
 QStringList childNames(const QTreeWidgetItem *item)
@@ -230,7 +232,7 @@ void TestExplorerTree::expandedAgainWhileReading()
     QVERIFY(QDir(m_dir->path()).mkdir("added later"));
     m_top->setExpanded(true);
     QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, 5000);
-    QThreadPool::globalInstance()->waitForDone();
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
     QCoreApplication::processEvents();
     QCOMPARE(loaded.count(), 2);
     QCOMPARE(childNames(m_top), (QStringList{"added later", "alpha", "Beta", "folder 2",
@@ -251,20 +253,34 @@ void TestExplorerTree::symbolicLinkLoopExpandsOneLevelAtATime()
     QCOMPARE(childNamed(again, "loop")->childCount(), 1); // not read until expanded
 }
 
+// Read as a user whom the permissions bind (the unprivileged user, in a child process, when
+// this is root), with the fixture opened to that user but for the folder itself.
 void TestExplorerTree::unreadableFolderShowsNoChildren()
 {
+#ifdef Q_OS_UNIX
     QVERIFY(expand(m_top));
     const QString locked = fixture("locked");
-    QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
-    const bool readable = !QDir(locked).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
     QTreeWidgetItem *item = childNamed(m_top, "locked");
-    const bool loaded = expand(item);
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                     QFile::ExeOwner | QFile::ReadOther |
+                                                     QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    // The child starts its own worker threads: none of this process's is left to it.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+    const QString mismatch = TestProcess::asUnprivilegedUser([&]() -> QString {
+        if (!QDir(locked).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
+            return "the folder can be read all the same";
+        if (!expand(item))
+            return "the reading was not shown";
+        if (item->childCount() != 0)
+            return QString("%1 children shown").arg(item->childCount());
+        return {};
+    });
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (readable)
-        QSKIP("This user reads folders whatever their permissions (root)");
-
-    QVERIFY(loaded);
-    QCOMPARE(item->childCount(), 0);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+#else
+    QSKIP("needs POSIX permissions");
+#endif
 }
 
 void TestExplorerTree::entryGoneWhileReading_data()
@@ -291,7 +307,7 @@ void TestExplorerTree::entryGoneWhileReading()
         delete m_top;
     else
         m_tree.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
     QCoreApplication::processEvents();
     QVERIFY(loaded.isEmpty());
     if (m_tree)

@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "testfiles.h"
+#include "testprocess.h"
 
 #include <memory>
 
@@ -173,19 +175,30 @@ void TestFileListBox::badPathKeepsTheList()
     QCOMPARE(m_list->ListIndex(), 2);
 }
 
+// Read as a user whom the permissions bind (the unprivileged user, in a child process, when
+// this is root), with the fixture opened to that user but for the folder itself.
 void TestFileListBox::unreadableFolderKeepsTheList()
 {
+#ifdef Q_OS_UNIX
     const QString locked = fixture("folder.mp3");
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                     QFile::ExeOwner | QFile::ReadOther |
+                                                     QFile::ExeOther));
     QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
-    const bool readable = !QDir(locked).entryList(QDir::Files).isEmpty();
-    const bool changed = m_list->setPath(QDir::toNativeSeparators(locked));
+    const QString mismatch = TestProcess::asUnprivilegedUser([&]() -> QString {
+        if (!QDir(locked).entryList(QDir::Files).isEmpty())
+            return "the folder can be read all the same";
+        if (m_list->setPath(QDir::toNativeSeparators(locked)))
+            return "the unreadable folder was taken";
+        if (m_list->Path() != QDir::toNativeSeparators(m_dir->path()) || m_list->ListCount() != 7)
+            return "the list changed";
+        return {};
+    });
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (readable)
-        QSKIP("This user reads folders whatever their permissions (root)");
-
-    QVERIFY(!changed);
-    QCOMPARE(m_list->Path(), QDir::toNativeSeparators(m_dir->path()));
-    QCOMPARE(m_list->ListCount(), 7);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+#else
+    QSKIP("needs POSIX permissions");
+#endif
 }
 
 void TestFileListBox::refreshPicksUpChangesAndKeepsTheCurrentFile()
@@ -305,6 +318,13 @@ void TestFileListBox::unreadableNamesAreCounted()
     QVERIFY(::mkdir((folder + "\xfd folder.mp3").constData(), 0755) == 0);
     QVERIFY(::symlink("b.mp3", (folder + "\xfc link.mp3").constData()) == 0);
     QVERIFY(::symlink("missing", (folder + "\xfb dangling.mp3").constData()) == 0);
+    // Qt cannot name these to remove them with the fixture.
+    const auto removeRaw = qScopeGuard([&] {
+        for (const char *name :
+             {"\xff.mp3", "caf\xe9.txt", ".\xfe hidden.mp3", "\xfc link.mp3", "\xfb dangling.mp3"})
+            ::unlink((folder + name).constData());
+        ::rmdir((folder + "\xfd folder.mp3").constData());
+    });
 
     QSignalSpy leftOut(m_list.get(), &FileListBox::FilesLeftOut);
     QVERIFY(m_list->setPath(fixture("folder.mp3")));

@@ -17,13 +17,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "modaldriver.h"
 #include "testfiles.h"
+#include "testmessages.h"
 #include "testprocess.h"
-#include <QTimer>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -52,6 +54,10 @@ private slots:
 
     void controlsStandWhereTheWindowWasDesigned_data();
     void controlsStandWhereTheWindowWasDesigned();
+    void fontsAndColoursAsDesigned_data();
+    void fontsAndColoursAsDesigned();
+    void resizingKeepsEveryControlInPlace_data();
+    void resizingKeepsEveryControlInPlace();
     void startState();
     void extensionBox_data();
     void extensionBox();
@@ -71,6 +77,8 @@ private slots:
     void failedSaveIsReportedAndChangesNothing();
     void exitQuestion();
     void aboutOpensTheAboutWindowModally();
+    void closeBoxEndsWithoutAQuestion_data();
+    void closeBoxEndsWithoutAQuestion();
     void helpTextNamesTheCaptions();
 
 private:
@@ -170,6 +178,69 @@ void TestForm1::controlsStandWhereTheWindowWasDesigned()
     else if (auto *label = qobject_cast<Label3D *>(widget))
         shown = label->caption();
     QCOMPARE(shown, text);
+}
+
+void TestForm1::fontsAndColoursAsDesigned_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<QColor>("face"); // shadowed labels: the face; the shadow is yellow
+
+    const QColor darkRed(0xC0, 0, 0);
+    QTest::newRow("Label3D2") << "Label3D2" << 8.25 << darkRed;
+    QTest::newRow("Label3D3") << "Label3D3" << 8.25 << darkRed;
+    QTest::newRow("Label3D4") << "Label3D4" << 8.25 << darkRed;
+    QTest::newRow("Label3D1") << "Label3D1" << 8.25 << QColor(0xFF, 0, 0);
+    QTest::newRow("Text1") << "Text1" << 9.75 << QColor();
+}
+
+// The controls with a font of their own have "MS Sans Serif" at their size; every other one
+// has the window's font.
+void TestForm1::fontsAndColoursAsDesigned()
+{
+    QFETCH(QString, name);
+    QFETCH(double, points);
+    QFETCH(QColor, face);
+
+    const auto *control = m_form->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->font().family(), QString("MS Sans Serif"));
+    QCOMPARE(control->font().pointSizeF(), points);
+    QCOMPARE(control->font().weight(), QFont::Normal);
+    QVERIFY(!control->font().italic() && !control->font().underline());
+    if (const auto *label = qobject_cast<const Label3D *>(control)) {
+        QCOMPARE(label->facecolor(), face);
+        QCOMPARE(label->shadowcolor(), QColor(0xFF, 0xFF, 0));
+    }
+
+    const QStringList own{"Label3D1", "Label3D2", "Label3D3", "Label3D4", "Text1"};
+    for (const QWidget *other : m_form->findChildren<QWidget *>()) {
+        if (!other->objectName().isEmpty() && !own.contains(other->objectName()))
+            QVERIFY2(other->font() == m_form->font(), qPrintable(other->objectName()));
+    }
+}
+
+// The window can be made larger and smaller; no control moves or changes its size, so the
+// new space stays empty and what lies beyond the edges is hidden.
+void TestForm1::resizingKeepsEveryControlInPlace_data()
+{
+    controlsStandWhereTheWindowWasDesigned_data();
+}
+
+void TestForm1::resizingKeepsEveryControlInPlace()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+
+    const auto *widget = m_form->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    const QSize designed = m_form->size();
+    for (const QSize &size : {designed + QSize(300, 200), designed - QSize(400, 300), designed}) {
+        m_form->resize(size);
+        QTRY_COMPARE(m_form->size(), size);
+        QCOMPARE(widget->geometry(),
+                 Twips::rect(twips.x(), twips.y(), twips.width(), twips.height()));
+    }
 }
 
 void TestForm1::startState()
@@ -379,6 +450,13 @@ void TestForm1::filesLeftOutAreToldOncePerFolder()
     QVERIFY(TestFiles::createRaw(QFile::encodeName(big) + "/\xff.mp3"));
     QVERIFY(TestFiles::createRaw(QFile::encodeName(odd) + "/\xfe 1.mp3"));
     QVERIFY(TestFiles::createRaw(QFile::encodeName(odd) + "/\xfe 2.txt"));
+    // Qt cannot name these to remove them with the fixture.
+    const auto removeRaw = qScopeGuard([&] {
+        for (const QByteArray &path :
+             {QFile::encodeName(big) + "/\xff.mp3", QFile::encodeName(odd) + "/\xfe 1.mp3",
+              QFile::encodeName(odd) + "/\xfe 2.txt"})
+            ::unlink(path.constData());
+    });
     const auto isolated = [](const QString &path) {
         return BidiText::isolate(QDir::toNativeSeparators(path));
     };
@@ -523,7 +601,12 @@ void TestForm1::replaceQuestion()
     SaveDialog::setNextFileName(m_dir->filePath("list"));
     Messages::setNextAnswer(QMessageBox::No);
     button("Command1")->click();
-    QVERIFY(Messages::lastText().contains(QDir::toNativeSeparators(target)));
+    QCOMPARE(Messages::last(),
+             (Messages::Box{"Korvela",
+                            QString("الملف «%1» موجود. هل تريد استبداله بقائمة التشغيل الجديدة؟")
+                                .arg(TestMessages::isolated(QDir::toNativeSeparators(target))),
+                            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                            QMessageBox::No}));
     QCOMPARE(TestFiles::readAll(target), QByteArray("earlier playlist"));
 
     SaveDialog::setNextFileName(m_dir->filePath("list"));
@@ -573,7 +656,9 @@ void TestForm1::exitQuestion()
     m_form->builder().addChosenFile("/m", "a.mp3");
     Messages::setNextAnswer(QMessageBox::No);
     button("Command4")->click();
-    QCOMPARE(Messages::lastText(), QString("هل تريد حقا الخروج من البرنامج"));
+    QCOMPARE(Messages::last(),
+             (Messages::Box{"Korvela", "هل تريد حقا الخروج من البرنامج", QMessageBox::Information,
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes}));
     QVERIFY(m_form->isVisible());
     QCOMPARE(m_form->builder().selection().count(), 1);
 
@@ -584,22 +669,48 @@ void TestForm1::exitQuestion()
 
 void TestForm1::aboutOpensTheAboutWindowModally()
 {
-    QString opened;
     bool mainWindowBlocked = false;
-    QTimer::singleShot(0, this, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
+    ModalDriver driver({[&](QWidget *modal) {
         if (!modal)
-            return;
-        opened = modal->objectName();
+            return false;
         // A click on the main window's buttons goes nowhere while the about window is open.
-        mainWindowBlocked = QApplication::activeModalWidget() != m_form.get() && modal->isModal() &&
+        mainWindowBlocked = modal != m_form.get() && modal->isModal() &&
                             modal->windowModality() == Qt::ApplicationModal;
-        modal->findChild<QPushButton *>("Command2")->click();
-    });
+        if (auto *ok = modal->findChild<QPushButton *>("Command2"))
+            ModalDriver::clickLater(ok);
+        return true;
+    }});
     button("Command5")->click();
-    QCOMPARE(opened, QString("Form2"));
+    QVERIFY2(driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));
+    QCOMPARE(driver.seen(), QStringList{"Form2"});
     QVERIFY(mainWindowBlocked);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestForm1::closeBoxEndsWithoutAQuestion_data()
+{
+    QTest::addColumn<bool>("fromWindowManager");
+    QTest::newRow("closed by the program") << false;
+    QTest::newRow("close box, as the window manager sends it") << true;
+}
+
+void TestForm1::closeBoxEndsWithoutAQuestion()
+{
+    QFETCH(bool, fromWindowManager);
+    m_form->builder().addChosenFile("/m", "a.mp3");
+    // A box that asked would be shown and closed unanswered: it is seen, and the window stays.
+    ModalDriver closer({}, ModalDriver::Then::CloseEach);
+    const int boxes = Messages::count();
+    if (fromWindowManager) {
+        QCloseEvent close;
+        QCoreApplication::sendEvent(m_form->windowHandle(), &close);
+        QVERIFY(close.isAccepted());
+    } else {
+        QVERIFY(m_form->close());
+    }
+    QCOMPARE(Messages::count(), boxes);
+    QCOMPARE(closer.seen(), QStringList());
+    QVERIFY(!m_form->isVisible());
 }
 
 void TestForm1::helpTextNamesTheCaptions()

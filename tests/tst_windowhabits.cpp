@@ -2,42 +2,28 @@
 #include "form1.h"
 #include "form2.h"
 #include "form3.h"
+#include "frame.h"
+#include "label3d.h"
 #include "messages.h"
+#include "modaldriver.h"
 #include "savedialog.h"
 #include "testwindows.h"
 #include "windowplacement.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
 
 namespace {
-
-// Closes every modal window that opens while it lives, so that a button that opens one
-// returns; it asserts nothing itself.
-class ModalCloser : public QObject
-{
-public:
-    ModalCloser()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [] {
-            if (QWidget *modal = QApplication::activeModalWidget())
-                modal->close();
-        });
-        m_timer.start(10);
-    }
-
-private:
-    QTimer m_timer;
-};
 
 // Relative luminance and contrast ratio as the accessibility guidelines define them.
 double luminance(const QColor &colour)
@@ -78,6 +64,32 @@ QPalette darkPalette()
     return dark;
 }
 
+// Which columns of a control's drawing hold ink: pixels that differ from its ground (for a
+// frame, pixels nearer to its text colour than to its ground, above the controls in it, so
+// that only its caption counts).
+QList<bool> inkedColumns(QWidget *control)
+{
+    const QImage image = control->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor ground = control->palette().color(control->backgroundRole());
+    const int text = control->palette().color(QPalette::WindowText).lightness();
+    const auto *frame = qobject_cast<Frame *>(control);
+    int rows = image.height();
+    if (frame) {
+        for (const QWidget *child : control->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            rows = std::min(rows, int(child->y() * image.devicePixelRatio()));
+    }
+    QList<bool> inked(image.width(), false);
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < rows && !inked[x]; ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            inked[x] = frame ? std::abs(pixel.lightness() - text) <
+                                   std::abs(pixel.lightness() - ground.lightness())
+                             : pixel != ground;
+        }
+    }
+    return inked;
+}
+
 } // namespace
 
 class TestWindowHabits : public QObject
@@ -91,6 +103,13 @@ private slots:
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
     void enterElsewherePressesNoButton();
+    void escapeClosesNothing_data();
+    void escapeClosesNothing();
+    void tabOrderOfTheAboutAndHelpWindows_data();
+    void tabOrderOfTheAboutAndHelpWindows();
+    void windowsReadInTheirDirections();
+    void textStandsWhereItsDirectionPutsIt_data();
+    void textStandsWhereItsDirectionPutsIt();
     void tabComesIntoTheOptionsOnTheCheckedOne();
     void helpTextIsReadableUnderLightAndDarkSchemes_data();
     void helpTextIsReadableUnderLightAndDarkSchemes();
@@ -147,7 +166,7 @@ void TestWindowHabits::enterPressesTheFocusedButton()
     // exit question answered No, the about and help windows closed.
     SaveDialog::setNextFileName(QString());
     Messages::setNextAnswer(QMessageBox::No);
-    ModalCloser closer;
+    ModalDriver closer({}, ModalDriver::Then::CloseEach);
 
     std::unique_ptr<QWidget> form = TestWindows::make(window);
     form->show();
@@ -184,6 +203,161 @@ void TestWindowHabits::enterElsewherePressesNoButton()
     }
     for (const auto &spy : std::as_const(spies))
         QCOMPARE(spy->count(), 0);
+}
+
+void TestWindowHabits::escapeClosesNothing_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("main") << "Form1";
+    QTest::newRow("about") << "Form2";
+    QTest::newRow("help") << "Form3";
+}
+
+// No window has a cancel button: Escape, wherever the focus is, closes nothing, presses
+// nothing and asks nothing.
+void TestWindowHabits::escapeClosesNothing()
+{
+    QFETCH(QString, window);
+    ModalDriver closer({}, ModalDriver::Then::CloseEach);
+    const int boxes = Messages::count();
+    std::unique_ptr<QWidget> form = TestWindows::make(window);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QList<std::shared_ptr<QSignalSpy>> spies;
+    for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
+        spies.append(std::make_shared<QSignalSpy>(b, &QAbstractButton::clicked));
+
+    QStringList focused;
+    for (QWidget *control : form->findChildren<QWidget *>()) {
+        if (!control->isVisibleTo(form.get()) || !(control->focusPolicy() & Qt::TabFocus))
+            continue;
+        control->setFocus();
+        if (!control->hasFocus())
+            continue;
+        focused.append(control->objectName());
+        QTest::keyClick(control, Qt::Key_Escape);
+        QVERIFY2(form->isVisible(), qPrintable(control->objectName()));
+    }
+    QVERIFY(!focused.isEmpty());
+    if (auto *dialog = qobject_cast<QDialog *>(form.get()))
+        QCOMPARE(dialog->result(), 0);
+    for (const auto &spy : std::as_const(spies))
+        QCOMPARE(spy->count(), 0);
+    QCOMPARE(Messages::count(), boxes);
+    QCOMPARE(closer.seen(), QStringList());
+}
+
+void TestWindowHabits::tabOrderOfTheAboutAndHelpWindows_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("visited"); // from the opening, Tab after Tab
+
+    // The labels, the picture and the hidden counter take no focus.
+    QTest::newRow("about: Help, OK, link")
+        << "Form2" << QStringList{"Command1", "Command2", "Hlink1", "Command1"};
+    QTest::newRow("help: OK alone") << "Form3" << QStringList{"Command1", "Command1"};
+}
+
+void TestWindowHabits::tabOrderOfTheAboutAndHelpWindows()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, visited);
+
+    std::unique_ptr<QWidget> form = TestWindows::shown(window);
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QStringList seen;
+    for (qsizetype i = 0; i < visited.size(); ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            break;
+        seen.append(focus->objectName());
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    QCOMPARE(seen, visited);
+}
+
+// Under the Arabic translation that the program loads, which alone would turn every window
+// right to left: the main window reads left to right but for the frame of the options, and
+// the options in it left to right again; the about and help windows read right to left.
+void TestWindowHabits::windowsReadInTheirDirections()
+{
+    QVERIFY2(QCoreApplication::translate("QPlatformTheme", "&Yes") != QLatin1String("&Yes"),
+             "Qt's Arabic translation is not loaded");
+    QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+
+    const struct
+    {
+        const char *window;
+        Qt::LayoutDirection direction;
+    } windows[] = {
+        {"Form1", Qt::LeftToRight}, {"Form2", Qt::RightToLeft}, {"Form3", Qt::RightToLeft}};
+    for (const auto &w : windows) {
+        std::unique_ptr<QWidget> form = TestWindows::make(QString::fromLatin1(w.window));
+        QCOMPARE(form->layoutDirection(), w.direction);
+        for (const QWidget *control : form->findChildren<QWidget *>()) {
+            const Qt::LayoutDirection expected =
+                control->objectName() == u"Frame3" ? Qt::RightToLeft : w.direction;
+            QVERIFY2(control->layoutDirection() == expected,
+                     qPrintable(QString("%1 %2 %3")
+                                    .arg(w.window, control->metaObject()->className(),
+                                         control->objectName())));
+        }
+    }
+}
+
+void TestWindowHabits::textStandsWhereItsDirectionPutsIt_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("atTheRight");
+
+    for (const char *label : {"Label3D2", "Label3D3", "Label3D4", "Label3D1"})
+        QTest::addRow("Form1.%s at the left", label) << "Form1" << label << false;
+    QTest::newRow("Form1.Frame3 caption at the right") << "Form1"
+                                                       << "Frame3" << true;
+    QTest::newRow("Form1.optA circle at the left") << "Form1"
+                                                   << "optA" << false;
+    QTest::newRow("Form1.optB circle at the left") << "Form1"
+                                                   << "optB" << false;
+    for (const char *label : {"Label3D2_0", "Label3D2_1", "Label3D2_2", "Label3D1"})
+        QTest::addRow("Form2.%s at the right", label) << "Form2" << label << true;
+}
+
+// As drawn: the ink touches the end where the control's reading starts and leaves a margin at
+// the other; an option's circle spans its first columns whole.
+void TestWindowHabits::textStandsWhereItsDirectionPutsIt()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(bool, atTheRight);
+
+    std::unique_ptr<QWidget> form = TestWindows::make(window);
+    auto *widget = form->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    const QList<bool> inked = inkedColumns(widget);
+    const qsizetype first = inked.indexOf(true);
+    const qsizetype last = inked.lastIndexOf(true);
+    const qsizetype width = inked.size();
+    QVERIFY(first >= 0);
+    const QString where = QString("ink in columns %1 to %2 of %3").arg(first).arg(last).arg(width);
+    // A frame's caption stands a character in from its end, and begins with a blank.
+    const qsizetype edge =
+        qobject_cast<Frame *>(widget) ? 3 * widget->fontMetrics().averageCharWidth() : 3;
+    if (atTheRight)
+        QVERIFY2(last >= width - 1 - edge && first >= 3, qPrintable(where));
+    else
+        QVERIFY2(first <= 1 && last < width - 3, qPrintable(where));
+
+    if (auto *option = qobject_cast<QRadioButton *>(widget)) {
+        QStyleOptionButton style;
+        style.initFrom(option);
+        const QRect circle =
+            option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &style, option);
+        QCOMPARE(circle.left(), 0);
+        for (int x = 0; x < circle.width(); ++x)
+            QVERIFY2(inked.at(x), qPrintable(where + QString(", none in column %1").arg(x)));
+    }
 }
 
 void TestWindowHabits::tabComesIntoTheOptionsOnTheCheckedOne()
