@@ -60,6 +60,8 @@ private:
     QByteArray m_encoding;
     QPixmap m_background;
     bool m_placed = false;
+    // Whether what the first folder's listing leaves out has been told, over the shown window.
+    bool m_toldAtStart = false;
 
     Label3D *Label3D2 = nullptr;
     Label3D *Label3D3 = nullptr;

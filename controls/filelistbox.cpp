@@ -2,13 +2,20 @@
 
 #include "namecollator.h"
 
+#include <QCollatorSortKey>
 #include <QDir>
 #include <QDirIterator>
+#include <QEvent>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QStringListModel>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <optional>
+#include <cstring>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -16,14 +23,16 @@
 #include <sys/stat.h>
 #endif
 
-namespace {
-
-struct Listing
+// What a reading of a folder found; `read` is false when the folder could not be read.
+struct FolderListing
 {
+    bool read = false;
     QStringList names;
     qsizetype matching = 0;
     qsizetype unreadable = 0;
 };
+
+namespace {
 
 #ifdef Q_OS_UNIX
 // Whether the bytes are UTF-8, the system's encoding for Qt on Unix, as Qt's decoder takes it:
@@ -66,65 +75,174 @@ bool isUtf8(QByteArrayView bytes)
 }
 #endif
 
+// A name and its sort key, as the sort moves them.
+struct SortItem
+{
+    const QCollatorSortKey *key;
+    const QString *name;
+};
+
+// nameOrder() by sort keys: the collator's order, then the code points. Comparing two keys
+// compares their bytes, where QCollator::compare collates both names again at every step.
+bool before(const SortItem &a, const SortItem &b)
+{
+    const int order = a.key->compare(*b.key);
+    return order != 0 ? order < 0 : *a.name < *b.name;
+}
+
+// The names of one part of a folder, matched, keyed and sorted on a thread of its own.
+struct Part
+{
+    QStringList names;
+    std::vector<QCollatorSortKey> keys; // one per name
+    std::vector<SortItem> sorted;       // at most the list's maxCount
+    qsizetype unreadable = 0;
+};
+
+// One entry of a folder as read, before it is decoded.
+struct RawEntry
+{
+    qsizetype offset; // of its NUL-terminated name in the names read
+    quint8 type;      // the d_type of the entry on Unix
+};
+
+// The first `limit` items of two sorted runs, merged.
+std::vector<SortItem> mergeFirst(const std::vector<SortItem> &a, const std::vector<SortItem> &b,
+                                 qsizetype limit)
+{
+    std::vector<SortItem> merged(std::min(a.size() + b.size(), size_t(limit)));
+    auto ia = a.cbegin();
+    auto ib = b.cbegin();
+    for (SortItem &item : merged)
+        item = ib == b.cend() || (ia != a.cend() && !before(*ib, *ia)) ? *ia++ : *ib++;
+    return merged;
+}
+
 // The folder's matching files in the order of the platform's file list: letter case ignored,
 // digits compared one by one, not as numbers. Names that differ only in case keep a fixed order
-// among them. Hidden files stay out; links to files count.
-std::optional<Listing> readFolder(const QString &folder, const FilePattern &pattern)
+// among them (nameOrder()). Hidden files stay out; links to files count.
+//
+// Only reading the folder's entries is done in one go. The entries are then cut into parts
+// that are decoded, matched, given their sort keys and sorted each on a thread of its own, with
+// a collator of its own (one is not to be shared between threads), and the sorted parts are
+// merged in pairs, also side by side, each merge keeping no more than the list shows.
+FolderListing readFolder(const QString &folder, const FilePattern &pattern)
 {
+    FolderListing listing;
     const QFileInfo info(folder);
     if (!info.isDir() || !info.isReadable())
-        return std::nullopt;
+        return listing;
 
-    Listing listing;
-    QStringList names;
+    std::vector<RawEntry> entries;
 #ifdef Q_OS_UNIX
+    QByteArray read; // the entries' names, each ended by a NUL
     // Read here rather than through Qt, which passes over the names whose bytes are not text in
     // the system's encoding: those are counted, as far as their readable characters match.
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
-        return std::nullopt;
+        return listing;
     while (const dirent *entry = ::readdir(dir)) {
-        const QByteArrayView bytes(entry->d_name);
-        if (bytes.startsWith('.')) // hidden, and the folder itself and its parent
+        if (entry->d_name[0] == '.') // hidden, and the folder itself and its parent
             continue;
-        const bool readable = isUtf8(bytes);
-        QString name = QString::fromLocal8Bit(bytes);
-        if (!pattern.matches(name))
-            continue;
-        bool file = entry->d_type == DT_REG;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat status
-            {};
-            file =
-                ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
-        }
-        if (!file)
-            continue;
-        if (readable)
-            names.append(std::move(name));
-        else
-            ++listing.unreadable;
+        entries.push_back({read.size(), entry->d_type});
+        read.append(entry->d_name, qsizetype(std::strlen(entry->d_name)) + 1);
     }
-    ::closedir(dir);
+    const int dirFd = ::dirfd(dir);
 #else
+    QStringList all;
     QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
-        QString name = it.nextFileInfo().fileName();
-        if (pattern.matches(name))
-            names.append(std::move(name));
+        entries.push_back({qsizetype(all.size()), 0});
+        all.append(it.nextFileInfo().fileName());
     }
 #endif
 
-    const QCollator collator = nameCollator(false);
-    const auto before = nameOrder(collator);
-    listing.matching = names.size();
-    if (names.size() > ListBox::maxCount) {
-        // Only the first maxCount are shown: pick them, then sort just those.
-        std::nth_element(names.begin(), names.begin() + ListBox::maxCount, names.end(), before);
-        names.resize(ListBox::maxCount);
+    const qsizetype count = qsizetype(entries.size());
+    constexpr qsizetype limit = ListBox::maxCount;
+    // A thread costs more than it saves below a few thousand names: it may have to wait for a
+    // core; and each part more is one more merge.
+    constexpr qsizetype leastPart = 2048;
+    constexpr qsizetype mostParts = 8;
+    const qsizetype partCount = std::clamp<qsizetype>(
+        count / leastPart, 1, std::min<qsizetype>(mostParts, QThread::idealThreadCount()));
+    std::vector<Part> parts(static_cast<size_t>(partCount));
+    const auto takePart = [&](Part &part) {
+        const qsizetype index = &part - parts.data();
+        const qsizetype first = count * index / partCount;
+        const qsizetype last = count * (index + 1) / partCount;
+        const QCollator collator = nameCollator(false);
+        part.names.reserve(last - first);
+        part.keys.reserve(size_t(last - first));
+        for (qsizetype i = first; i < last; ++i) {
+#ifdef Q_OS_UNIX
+            const char *bytes = read.constData() + entries[size_t(i)].offset;
+            const QByteArrayView view(bytes);
+            QString name = QString::fromLocal8Bit(view);
+            if (!pattern.matches(name))
+                continue;
+            const quint8 type = entries[size_t(i)].type;
+            bool file = type == DT_REG;
+            if (type == DT_LNK || type == DT_UNKNOWN) {
+                struct stat status
+                {};
+                file = ::fstatat(dirFd, bytes, &status, 0) == 0 && S_ISREG(status.st_mode);
+            }
+            if (!file)
+                continue;
+            if (!isUtf8(view)) {
+                ++part.unreadable;
+                continue;
+            }
+#else
+            QString name = all[i];
+            if (!pattern.matches(name))
+                continue;
+#endif
+            part.keys.push_back(collator.sortKey(name));
+            part.names.append(std::move(name));
+        }
+        part.sorted.reserve(part.keys.size());
+        for (qsizetype i = 0; i < part.names.size(); ++i)
+            part.sorted.push_back({&part.keys[size_t(i)], &part.names.at(i)});
+        if (qsizetype(part.sorted.size()) > limit) {
+            std::nth_element(part.sorted.begin(), part.sorted.begin() + limit, part.sorted.end(),
+                             before);
+            part.sorted.resize(size_t(limit));
+        }
+        std::sort(part.sorted.begin(), part.sorted.end(), before);
+    };
+    if (partCount == 1)
+        takePart(parts.front());
+    else
+        QtConcurrent::blockingMap(parts, takePart);
+#ifdef Q_OS_UNIX
+    ::closedir(dir);
+#endif
+
+    std::vector<std::vector<SortItem>> runs;
+    runs.reserve(parts.size());
+    for (Part &part : parts) {
+        listing.matching += part.names.size();
+        listing.unreadable += part.unreadable;
+        runs.push_back(std::move(part.sorted));
     }
-    std::sort(names.begin(), names.end(), before);
-    listing.names = std::move(names);
+    while (runs.size() > 1) {
+        std::vector<std::vector<SortItem>> merged((runs.size() + 1) / 2);
+        const auto mergePair = [&](std::vector<SortItem> &into) {
+            const size_t pair = size_t(&into - merged.data());
+            into = 2 * pair + 1 < runs.size()
+                       ? mergeFirst(runs[2 * pair], runs[2 * pair + 1], limit)
+                       : std::move(runs[2 * pair]);
+        };
+        QtConcurrent::blockingMap(merged, mergePair);
+        runs = std::move(merged);
+    }
+
+    // Only the first maxCount are shown.
+    listing.names.reserve(qsizetype(runs.front().size()));
+    for (const SortItem &item : runs.front())
+        listing.names.append(*item.name);
+    listing.read = true;
     return listing;
 }
 
@@ -138,10 +256,15 @@ QString cleanNativePath(const QString &path)
 
 FileListBox::FileListBox(QWidget *parent)
     : ListBox(parent), m_model(new QStringListModel(this)),
-      m_path(QDir::toNativeSeparators(QDir::currentPath()))
+      m_path(QDir::toNativeSeparators(QDir::currentPath())),
+      m_startListing(new QFutureWatcher<FolderListing>(this))
 {
     setModel(m_model);
-    list(m_path, false);
+    // A list closed while its first folder is still being read leaves the reading to finish on
+    // its worker thread, with nothing to take in its result.
+    connect(m_startListing, &QFutureWatcherBase::finished, this, &FileListBox::takeStartListing);
+    m_startListing->setFuture(
+        QtConcurrent::run(readFolder, QDir::fromNativeSeparators(m_path), m_pattern));
 }
 
 bool FileListBox::setPath(const QString &path)
@@ -167,11 +290,54 @@ bool FileListBox::Refresh()
     return list(m_path, true);
 }
 
+void FileListBox::settle() const
+{
+    // The listing is taken in by whatever asks first; what it changes is the list's own state,
+    // not what it answers.
+    if (m_startListing)
+        const_cast<FileListBox *>(this)->takeStartListing();
+}
+
+bool FileListBox::event(QEvent *event)
+{
+    // A key pressed before the first listing is in acts on the rows as they will be.
+    if (event->isInputEvent())
+        settle();
+    return ListBox::event(event);
+}
+
+bool FileListBox::viewportEvent(QEvent *event)
+{
+    // So does a click, and a tool tip asked for.
+    if (event->isInputEvent() || event->type() == QEvent::ToolTip)
+        settle();
+    return ListBox::viewportEvent(event);
+}
+
+void FileListBox::takeStartListing()
+{
+    if (!m_startListing)
+        return;
+    QFutureWatcher<FolderListing> *watcher = std::exchange(m_startListing, nullptr);
+    const FolderListing listing = watcher->result(); // waits while it is still being read
+    watcher->disconnect(this);
+    watcher->deleteLater();
+    if (listing.read)
+        showListing(m_path, listing, false);
+}
+
 bool FileListBox::list(const QString &path, bool keepCurrent)
 {
-    std::optional<Listing> listing = readFolder(QDir::fromNativeSeparators(path), m_pattern);
-    if (!listing)
+    settle();
+    const FolderListing listing = readFolder(QDir::fromNativeSeparators(path), m_pattern);
+    if (!listing.read)
         return false;
+    showListing(path, listing, keepCurrent);
+    return true;
+}
+
+void FileListBox::showListing(const QString &path, const FolderListing &listing, bool keepCurrent)
+{
     const QString current = keepCurrent ? FileName() : QString();
     if (path != m_path) {
         // Another folder: what it leaves out is told anew.
@@ -179,11 +345,11 @@ bool FileListBox::list(const QString &path, bool keepCurrent)
         m_toldCut = false;
         m_toldUnreadable = false;
     }
-    m_matching = listing->matching;
-    m_unreadable = listing->unreadable;
-    m_model->setStringList(listing->names);
+    m_matching = listing.matching;
+    m_unreadable = listing.unreadable;
+    m_model->setStringList(listing.names);
     if (!current.isEmpty())
-        setListIndex(int(listing->names.indexOf(current)));
+        setListIndex(int(listing.names.indexOf(current)));
 
     const bool cut = isTruncated() && !m_toldCut;
     const bool unreadable = m_unreadable > 0 && !m_toldUnreadable;
@@ -191,5 +357,4 @@ bool FileListBox::list(const QString &path, bool keepCurrent)
     m_toldUnreadable = m_toldUnreadable || unreadable;
     if (cut || unreadable)
         emit FilesLeftOut(cut, unreadable);
-    return true;
 }
