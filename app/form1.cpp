@@ -200,14 +200,14 @@ void Form1::showEvent(QShowEvent *event)
         m_placed = true;
         WindowPlacement::centreOnScreen(this, screen());
         // What the first folder's listing leaves out is told over the window, once it stands.
-        // Asking File1 waits for that listing if it is still being read; the notice it raises
-        // when it is taken in is the one told here.
-        QTimer::singleShot(0, this, [this] {
-            const bool cut = File1->isTruncated();
-            const bool unreadable = File1->unreadableCount() > 0;
-            m_toldAtStart = true;
-            tellFilesLeftOut(cut, unreadable);
-        });
+        // A listing still being read tells it when it is in; one taken in already told it to
+        // a window not yet shown. Nothing here asks File1 before then, so that the first paint
+        // does not wait for the listing.
+        if (m_leftOutUnshown) {
+            QTimer::singleShot(0, this, [this] {
+                tellFilesLeftOut(File1->isTruncated(), File1->unreadableCount() > 0);
+            });
+        }
     }
     QWidget::showEvent(event);
 }
@@ -352,6 +352,8 @@ void Form1::Command5_Click()
 void Form1::File1_FilesLeftOut(bool cut, bool unreadable)
 {
     // Before the window is shown nothing is told: its first showing tells what is left out then.
-    if (m_toldAtStart)
+    if (m_placed)
         tellFilesLeftOut(cut, unreadable);
+    else
+        m_leftOutUnshown = true;
 }
