@@ -3,6 +3,7 @@
 #include "playlistexport.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +31,8 @@ private slots:
     void unencodableLinesWriteNothing();
     void selectionEncodesAsItsLines_data();
     void selectionEncodesAsItsLines();
+    void bigPlaylistEncodesAsItsTextWhole_data();
+    void bigPlaylistEncodesAsItsTextWhole();
     void unknownEncodingWritesNothing();
     void replacesALongerFileEntirely();
     void exportingTwiceGivesTheSameFile();
@@ -159,6 +162,37 @@ void TestPlaylistExport::selectionEncodesAsItsLines()
     if (!refused.ok())
         QCOMPARE(refused.message,
                  PlaylistExport::encode(builder.lines(), &fromLines, encoding).message);
+}
+
+void TestPlaylistExport::bigPlaylistEncodesAsItsTextWhole_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::newRow("UTF-8") << QByteArray("UTF-8");
+    QTest::newRow("windows-1256") << QByteArray("windows-1256");
+}
+
+// A playlist long enough to be encoded in parts gives the bytes of its whole text encoded at
+// once; a line the encoding cannot write, late in it, is named and nothing else.
+void TestPlaylistExport::bigPlaylistEncodesAsItsTextWhole()
+{
+    QFETCH(QByteArray, encoding);
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines.append(QStringLiteral("/m/%1 أغنية %2.mp3").arg(i % 7 ? "a" : "#").arg(i));
+    QStringEncoder whole(encoding.constData());
+    const QByteArray expected = whole.encode(lines.join(QStringLiteral("\r\n")));
+    QByteArray bytes;
+    QVERIFY(PlaylistExport::encode(lines, &bytes, encoding).ok());
+    QCOMPARE(bytes.size(), expected.size());
+    QCOMPARE(bytes, expected);
+
+    lines[19990] = QStringLiteral("/m/日本.mp3");
+    const Outcome refused = PlaylistExport::encode(lines, &bytes, encoding);
+    QCOMPARE(refused.ok(), encoding == "UTF-8");
+    if (!refused.ok()) {
+        QVERIFY(refused.message.contains(BidiText::isolate(lines[19990])));
+        QVERIFY(!refused.message.contains(lines[19989]));
+    }
 }
 
 void TestPlaylistExport::unknownEncodingWritesNothing()
