@@ -2,7 +2,6 @@
 
 #include "namecollator.h"
 
-#include <QCollatorSortKey>
 #include <QDir>
 #include <QDirIterator>
 #include <QEvent>
@@ -75,29 +74,20 @@ bool isUtf8(QByteArrayView bytes)
 }
 #endif
 
-// A name and its sort key, as the sort moves them.
-struct SortItem
-{
-    const QCollatorSortKey *key;
-    const QString *name;
-};
-
-// nameOrder() by sort keys: the collator's order, then the code points. Comparing two keys
-// compares their bytes, where QCollator::compare collates both names again at every step.
-bool before(const SortItem &a, const SortItem &b)
-{
-    const int order = a.key->compare(*b.key);
-    return order != 0 ? order < 0 : *a.name < *b.name;
-}
-
-// The names of one part of a folder, matched, keyed and sorted on a thread of its own.
+// The names of one part of a folder, matched and sorted on a thread of its own.
 struct Part
 {
     QStringList names;
-    std::vector<QCollatorSortKey> keys; // one per name
-    std::vector<SortItem> sorted;       // at most the list's maxCount
+    std::vector<const QString *> sorted; // at most the list's maxCount
     qsizetype unreadable = 0;
 };
+
+// nameOrder() for the names the sort moves.
+auto pointedOrder(const QCollator &collator)
+{
+    return
+        [order = nameOrder(collator)](const QString *a, const QString *b) { return order(*a, *b); };
+}
 
 // One entry of a folder as read, before it is decoded.
 struct RawEntry
@@ -106,15 +96,17 @@ struct RawEntry
     quint8 type;      // the d_type of the entry on Unix
 };
 
-// The first `limit` items of two sorted runs, merged.
-std::vector<SortItem> mergeFirst(const std::vector<SortItem> &a, const std::vector<SortItem> &b,
-                                 qsizetype limit)
+// The first `limit` names of two sorted runs, merged.
+std::vector<const QString *> mergeFirst(const std::vector<const QString *> &a,
+                                        const std::vector<const QString *> &b, qsizetype limit)
 {
-    std::vector<SortItem> merged(std::min(a.size() + b.size(), size_t(limit)));
+    const QCollator collator = nameCollator(false);
+    const auto before = pointedOrder(collator);
+    std::vector<const QString *> merged(std::min(a.size() + b.size(), size_t(limit)));
     auto ia = a.cbegin();
     auto ib = b.cbegin();
-    for (SortItem &item : merged)
-        item = ib == b.cend() || (ia != a.cend() && !before(*ib, *ia)) ? *ia++ : *ib++;
+    for (const QString *&name : merged)
+        name = ib == b.cend() || (ia != a.cend() && !before(*ib, *ia)) ? *ia++ : *ib++;
     return merged;
 }
 
@@ -123,9 +115,11 @@ std::vector<SortItem> mergeFirst(const std::vector<SortItem> &a, const std::vect
 // among them (nameOrder()). Hidden files stay out; links to files count.
 //
 // Only reading the folder's entries is done in one go. The entries are then cut into parts
-// that are decoded, matched, given their sort keys and sorted each on a thread of its own, with
-// a collator of its own (one is not to be shared between threads), and the sorted parts are
-// merged in pairs, also side by side, each merge keeping no more than the list shows.
+// that are decoded, matched and sorted each on a thread of its own, with a collator of its own
+// (one is not to be shared between threads), and the sorted parts are merged in pairs, also side
+// by side, each merge keeping no more than the list shows. The sort compares with the collator
+// rather than by sort keys made once per name: with names of about 48 characters a key costs
+// about as much time to make as it saves, and takes more memory than the name itself.
 FolderListing readFolder(const QString &folder, const FilePattern &pattern)
 {
     FolderListing listing;
@@ -170,9 +164,7 @@ FolderListing readFolder(const QString &folder, const FilePattern &pattern)
         const qsizetype index = &part - parts.data();
         const qsizetype first = count * index / partCount;
         const qsizetype last = count * (index + 1) / partCount;
-        const QCollator collator = nameCollator(false);
         part.names.reserve(last - first);
-        part.keys.reserve(size_t(last - first));
         for (qsizetype i = first; i < last; ++i) {
 #ifdef Q_OS_UNIX
             const char *bytes = read.constData() + entries[size_t(i)].offset;
@@ -198,12 +190,13 @@ FolderListing readFolder(const QString &folder, const FilePattern &pattern)
             if (!pattern.matches(name))
                 continue;
 #endif
-            part.keys.push_back(collator.sortKey(name));
             part.names.append(std::move(name));
         }
-        part.sorted.reserve(part.keys.size());
-        for (qsizetype i = 0; i < part.names.size(); ++i)
-            part.sorted.push_back({&part.keys[size_t(i)], &part.names.at(i)});
+        const QCollator collator = nameCollator(false);
+        const auto before = pointedOrder(collator);
+        part.sorted.reserve(size_t(part.names.size()));
+        for (const QString &name : std::as_const(part.names))
+            part.sorted.push_back(&name);
         if (qsizetype(part.sorted.size()) > limit) {
             std::nth_element(part.sorted.begin(), part.sorted.begin() + limit, part.sorted.end(),
                              before);
@@ -219,7 +212,7 @@ FolderListing readFolder(const QString &folder, const FilePattern &pattern)
     ::closedir(dir);
 #endif
 
-    std::vector<std::vector<SortItem>> runs;
+    std::vector<std::vector<const QString *>> runs;
     runs.reserve(parts.size());
     for (Part &part : parts) {
         listing.matching += part.names.size();
@@ -227,8 +220,8 @@ FolderListing readFolder(const QString &folder, const FilePattern &pattern)
         runs.push_back(std::move(part.sorted));
     }
     while (runs.size() > 1) {
-        std::vector<std::vector<SortItem>> merged((runs.size() + 1) / 2);
-        const auto mergePair = [&](std::vector<SortItem> &into) {
+        std::vector<std::vector<const QString *>> merged((runs.size() + 1) / 2);
+        const auto mergePair = [&](std::vector<const QString *> &into) {
             const size_t pair = size_t(&into - merged.data());
             into = 2 * pair + 1 < runs.size()
                        ? mergeFirst(runs[2 * pair], runs[2 * pair + 1], limit)
@@ -240,8 +233,8 @@ FolderListing readFolder(const QString &folder, const FilePattern &pattern)
 
     // Only the first maxCount are shown.
     listing.names.reserve(qsizetype(runs.front().size()));
-    for (const SortItem &item : runs.front())
-        listing.names.append(*item.name);
+    for (const QString *name : runs.front())
+        listing.names.append(*name);
     listing.read = true;
     return listing;
 }
