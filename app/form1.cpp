@@ -321,12 +321,8 @@ void Form1::Command1_Click()
 
 void Form1::Command2_Click()
 {
-    const int count = File1->ListCount();
-    QStringList names;
-    names.reserve(count);
-    for (int i = 0; i < count; ++i)
-        names.append(File1->List(i));
-    tell(m_builder.addAllFiles(File1->Path(), names));
+    // The list's own names, shared rather than copied.
+    tell(m_builder.addAllFiles(File1->Path(), File1->names()));
 }
 
 void Form1::Command3_Click()

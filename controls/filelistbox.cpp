@@ -278,6 +278,12 @@ QString FileListBox::FileName() const
     return List(ListIndex());
 }
 
+QStringList FileListBox::names() const
+{
+    settle();
+    return m_model->stringList();
+}
+
 bool FileListBox::Refresh()
 {
     return list(m_path, true);

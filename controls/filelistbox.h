@@ -36,6 +36,8 @@ public:
 
     // The name of the current file, or an empty text when there is none.
     QString FileName() const;
+    // Every name shown, in the list's order; List(i) is names()[i].
+    QStringList names() const;
 
     // Reads the folder again, keeping the current file current when it is still there.
     // Returns false, keeping what is shown, when the folder cannot be read.

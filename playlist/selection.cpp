@@ -1,6 +1,7 @@
 #include "selection.h"
 
 #include "namecollator.h"
+#include "parallel.h"
 
 #include <QStringBuilder>
 
@@ -77,7 +78,7 @@ QStringList Selection::lines() const
 
 Selection::Slot Selection::store(const NewEntry &entry)
 {
-    Entry stored{m_nextId++, entry.name, entry.linePrefix, m_collator.sortKey(entry.name)};
+    Entry stored{m_nextId++, entry.name, entry.linePrefix};
     if (m_freeSlots.empty()) {
         m_entries.push_back(std::move(stored));
         return Slot(m_entries.size() - 1);
@@ -123,11 +124,13 @@ void Selection::add(const std::vector<NewEntry> &entries)
 
     std::vector<Slot> addedLines;
     addedLines.reserve(entries.size());
+    m_entries.reserve(m_entries.size() + entries.size() -
+                      std::min(entries.size(), m_freeSlots.size()));
     for (const NewEntry &entry : entries)
         addedLines.push_back(store(entry));
     std::vector<Slot> added = addedLines;
+    sortByName(added);
     const auto before = [this](Slot a, Slot b) { return byName(a, b); };
-    std::stable_sort(added.begin(), added.end(), before);
 
     if (m_display.empty()) {
         m_displayModel->beginInsertRows({}, 0, int(added.size()) - 1);
@@ -148,6 +151,47 @@ void Selection::add(const std::vector<NewEntry> &entries)
     m_lineModel->beginInsertRows({}, first, first + int(addedLines.size()) - 1);
     m_lines.insert(m_lines.end(), addedLines.begin(), addedLines.end());
     m_lineModel->endInsertRows();
+}
+
+void Selection::sortByName(std::vector<Slot> &order) const
+{
+    // The names are compared with the collator; sort keys made once per name would take more
+    // memory than the names, and save no time with names as long as file names are. Each part
+    // has a collator of its own: one is not to be shared between threads.
+    const QLocale locale = m_collator.locale();
+    const int parts = partsFor(qsizetype(order.size()), 2048);
+    std::vector<std::vector<Slot>> runs(static_cast<size_t>(parts));
+    inParallel(parts, [&](int part) {
+        const QCollator collator = nameCollator(true, locale);
+        const auto first = order.begin() + qsizetype(order.size()) * part / parts;
+        const auto last = order.begin() + qsizetype(order.size()) * (part + 1) / parts;
+        std::vector<Slot> &run = runs[size_t(part)];
+        run.assign(first, last);
+        std::stable_sort(run.begin(), run.end(), [&](Slot a, Slot b) {
+            return collator.compare(m_entries[a].name, m_entries[b].name) < 0;
+        });
+    });
+    // Merged in pairs, the earlier part first among equals.
+    while (runs.size() > 1) {
+        std::vector<std::vector<Slot>> merged((runs.size() + 1) / 2);
+        inParallel(int(merged.size()), [&](int pair) {
+            std::vector<Slot> &into = merged[size_t(pair)];
+            if (size_t(2 * pair + 1) == runs.size()) {
+                into = std::move(runs[size_t(2 * pair)]);
+                return;
+            }
+            const std::vector<Slot> &a = runs[size_t(2 * pair)];
+            const std::vector<Slot> &b = runs[size_t(2 * pair + 1)];
+            const QCollator collator = nameCollator(true, locale);
+            into.reserve(a.size() + b.size());
+            std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(into),
+                       [&](Slot x, Slot y) {
+                           return collator.compare(m_entries[x].name, m_entries[y].name) < 0;
+                       });
+        });
+        runs = std::move(merged);
+    }
+    order = std::move(runs.front());
 }
 
 void Selection::removeDisplayRow(int displayRow)
