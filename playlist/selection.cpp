@@ -176,12 +176,13 @@ void Selection::sortByName(std::vector<Slot> &order) const
         std::vector<std::vector<Slot>> merged((runs.size() + 1) / 2);
         inParallel(int(merged.size()), [&](int pair) {
             std::vector<Slot> &into = merged[size_t(pair)];
-            if (size_t(2 * pair + 1) == runs.size()) {
-                into = std::move(runs[size_t(2 * pair)]);
+            const size_t left = 2 * size_t(pair);
+            if (left + 1 == runs.size()) {
+                into = std::move(runs[left]);
                 return;
             }
-            const std::vector<Slot> &a = runs[size_t(2 * pair)];
-            const std::vector<Slot> &b = runs[size_t(2 * pair + 1)];
+            const std::vector<Slot> &a = runs[left];
+            const std::vector<Slot> &b = runs[left + 1];
             const QCollator collator = nameCollator(true, locale);
             into.reserve(a.size() + b.size());
             std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(into),
