@@ -3,14 +3,17 @@
 #include "playlistexport.h"
 
 #include <QFile>
+#include <QSemaphore>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include "testfiles.h"
 #include "testmessages.h"
 #include "testprocess.h"
 
+#include <atomic>
 #include <optional>
 
 #ifdef Q_OS_UNIX
@@ -33,6 +36,7 @@ private slots:
     void selectionEncodesAsItsLines();
     void bigPlaylistEncodesAsItsTextWhole_data();
     void bigPlaylistEncodesAsItsTextWhole();
+    void busyThreadPoolDoesNotHoldTheEncodingUp();
     void unknownEncodingWritesNothing();
     void replacesALongerFileEntirely();
     void exportingTwiceGivesTheSameFile();
@@ -193,6 +197,37 @@ void TestPlaylistExport::bigPlaylistEncodesAsItsTextWhole()
         QVERIFY(refused.message.contains(BidiText::isolate(lines[19990])));
         QVERIFY(!refused.message.contains(lines[19989]));
     }
+}
+
+// With every thread of the pool busy elsewhere, a big playlist is still encoded at once: the
+// parts that no pool thread takes are encoded by the caller.
+void TestPlaylistExport::busyThreadPoolDoesNotHoldTheEncodingUp()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore started;
+    QSemaphore release;
+    std::atomic<bool> heldUp{false};
+    for (int i = 0; i < threads; ++i) {
+        pool->start([&] {
+            started.release();
+            // Let go on their own after a while, so that a failure fails instead of hanging.
+            if (!release.tryAcquire(1, 20000))
+                heldUp = true;
+        });
+    }
+    started.acquire(threads);
+
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines.append(QStringLiteral("/m/%1.mp3").arg(i));
+    QByteArray bytes;
+    const bool encoded = PlaylistExport::encode(lines, &bytes, "UTF-8").ok();
+    release.release(threads);
+    pool->waitForDone();
+    QVERIFY(!heldUp);
+    QVERIFY(encoded);
+    QCOMPARE(bytes, lines.join(QStringLiteral("\r\n")).toUtf8());
 }
 
 void TestPlaylistExport::unknownEncodingWritesNothing()
