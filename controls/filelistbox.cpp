@@ -13,7 +13,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -74,27 +73,12 @@ bool isUtf8(QByteArrayView bytes)
 }
 #endif
 
-// The names of one part of a folder, matched and sorted on a thread of its own.
-struct Part
-{
-    QStringList names;
-    std::vector<const QString *> sorted; // at most the list's maxCount
-    qsizetype unreadable = 0;
-};
-
 // nameOrder() for the names the sort moves.
 auto pointedOrder(const QCollator &collator)
 {
     return
         [order = nameOrder(collator)](const QString *a, const QString *b) { return order(*a, *b); };
 }
-
-// One entry of a folder as read, before it is decoded.
-struct RawEntry
-{
-    qsizetype offset; // of its NUL-terminated name in the names read
-    quint8 type;      // the d_type of the entry on Unix
-};
 
 // The first `limit` names of two sorted runs, merged.
 std::vector<const QString *> mergeFirst(const std::vector<const QString *> &a,
@@ -110,115 +94,42 @@ std::vector<const QString *> mergeFirst(const std::vector<const QString *> &a,
     return merged;
 }
 
-// The folder's matching files in the order of the platform's file list: letter case ignored,
-// digits compared one by one, not as numbers. Names that differ only in case keep a fixed order
-// among them (nameOrder()). Hidden files stay out; links to files count.
-//
-// Only reading the folder's entries is done in one go. The entries are then cut into parts
-// that are decoded, matched and sorted each on a thread of its own, with a collator of its own
-// (one is not to be shared between threads), and the sorted parts are merged in pairs, also side
-// by side, each merge keeping no more than the list shows. The sort compares with the collator
-// rather than by sort keys made once per name: with names of about 48 characters a key costs
-// about as much time to make as it saves, and takes more memory than the name itself.
-FolderListing readFolder(const QString &folder, const FilePattern &pattern)
+// The first `limit` of the names in the order of nameOrder(). The names are cut into parts that
+// are sorted each on a thread of its own, with a collator of its own (one is not to be shared
+// between threads), and the sorted parts are merged in pairs, also side by side, each merge
+// keeping no more than `limit`. The sort compares with the collator rather than by sort keys
+// made once per name: with names of about 48 characters a key costs about as much time to make
+// as it saves, and takes more memory than the name itself.
+QStringList firstInOrder(const QStringList &names, qsizetype limit)
 {
-    FolderListing listing;
-    const QFileInfo info(folder);
-    if (!info.isDir() || !info.isReadable())
-        return listing;
-
-    std::vector<RawEntry> entries;
-#ifdef Q_OS_UNIX
-    QByteArray read; // the entries' names, each ended by a NUL
-    // Read here rather than through Qt, which passes over the names whose bytes are not text in
-    // the system's encoding: those are counted, as far as their readable characters match.
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return listing;
-    while (const dirent *entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') // hidden, and the folder itself and its parent
-            continue;
-        entries.push_back({read.size(), entry->d_type});
-        read.append(entry->d_name, qsizetype(std::strlen(entry->d_name)) + 1);
-    }
-    const int dirFd = ::dirfd(dir);
-#else
-    QStringList all;
-    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        entries.push_back({qsizetype(all.size()), 0});
-        all.append(it.nextFileInfo().fileName());
-    }
-#endif
-
-    const qsizetype count = qsizetype(entries.size());
-    constexpr qsizetype limit = ListBox::maxCount;
+    const qsizetype count = names.size();
     // A thread costs more than it saves below a few thousand names: it may have to wait for a
     // core; and each part more is one more merge.
     constexpr qsizetype leastPart = 2048;
     constexpr qsizetype mostParts = 8;
     const qsizetype partCount = std::clamp<qsizetype>(
         count / leastPart, 1, std::min<qsizetype>(mostParts, QThread::idealThreadCount()));
-    std::vector<Part> parts(static_cast<size_t>(partCount));
-    const auto takePart = [&](Part &part) {
-        const qsizetype index = &part - parts.data();
+    std::vector<std::vector<const QString *>> runs(static_cast<size_t>(partCount));
+    const auto sortPart = [&](std::vector<const QString *> &run) {
+        const qsizetype index = &run - runs.data();
         const qsizetype first = count * index / partCount;
         const qsizetype last = count * (index + 1) / partCount;
-        part.names.reserve(last - first);
-        for (qsizetype i = first; i < last; ++i) {
-#ifdef Q_OS_UNIX
-            const char *bytes = read.constData() + entries[size_t(i)].offset;
-            const QByteArrayView view(bytes);
-            QString name = QString::fromLocal8Bit(view);
-            if (!pattern.matches(name))
-                continue;
-            const quint8 type = entries[size_t(i)].type;
-            bool file = type == DT_REG;
-            if (type == DT_LNK || type == DT_UNKNOWN) {
-                struct stat status
-                {};
-                file = ::fstatat(dirFd, bytes, &status, 0) == 0 && S_ISREG(status.st_mode);
-            }
-            if (!file)
-                continue;
-            if (!isUtf8(view)) {
-                ++part.unreadable;
-                continue;
-            }
-#else
-            QString name = all[i];
-            if (!pattern.matches(name))
-                continue;
-#endif
-            part.names.append(std::move(name));
-        }
         const QCollator collator = nameCollator(false);
         const auto before = pointedOrder(collator);
-        part.sorted.reserve(size_t(part.names.size()));
-        for (const QString &name : std::as_const(part.names))
-            part.sorted.push_back(&name);
-        if (qsizetype(part.sorted.size()) > limit) {
-            std::nth_element(part.sorted.begin(), part.sorted.begin() + limit, part.sorted.end(),
-                             before);
-            part.sorted.resize(size_t(limit));
+        run.reserve(size_t(last - first));
+        for (qsizetype i = first; i < last; ++i)
+            run.push_back(&names.at(i));
+        if (qsizetype(run.size()) > limit) {
+            std::nth_element(run.begin(), run.begin() + limit, run.end(), before);
+            run.resize(size_t(limit));
         }
-        std::sort(part.sorted.begin(), part.sorted.end(), before);
+        std::sort(run.begin(), run.end(), before);
     };
     if (partCount == 1)
-        takePart(parts.front());
+        sortPart(runs.front());
     else
-        QtConcurrent::blockingMap(parts, takePart);
-#ifdef Q_OS_UNIX
-    ::closedir(dir);
-#endif
+        QtConcurrent::blockingMap(runs, sortPart);
 
-    std::vector<std::vector<const QString *>> runs;
-    runs.reserve(parts.size());
-    for (Part &part : parts) {
-        listing.matching += part.names.size();
-        listing.unreadable += part.unreadable;
-        runs.push_back(std::move(part.sorted));
-    }
     while (runs.size() > 1) {
         std::vector<std::vector<const QString *>> merged((runs.size() + 1) / 2);
         const auto mergePair = [&](std::vector<const QString *> &into) {
@@ -231,10 +142,65 @@ FolderListing readFolder(const QString &folder, const FilePattern &pattern)
         runs = std::move(merged);
     }
 
-    // Only the first maxCount are shown.
-    listing.names.reserve(qsizetype(runs.front().size()));
+    QStringList sorted;
+    sorted.reserve(qsizetype(runs.front().size()));
     for (const QString *name : runs.front())
-        listing.names.append(*name);
+        sorted.append(*name);
+    return sorted;
+}
+
+// The folder's matching files in the order of the platform's file list: letter case ignored,
+// digits compared one by one, not as numbers. Names that differ only in case keep a fixed order
+// among them (nameOrder()). Hidden files stay out; links to files count. Each name is decoded
+// as it is read, so that the folder's bytes are never held all at once beside the names.
+FolderListing readFolder(const QString &folder, const FilePattern &pattern)
+{
+    FolderListing listing;
+    const QFileInfo info(folder);
+    if (!info.isDir() || !info.isReadable())
+        return listing;
+
+    QStringList names;
+#ifdef Q_OS_UNIX
+    // Read here rather than through Qt, which passes over the names whose bytes are not text in
+    // the system's encoding: those are counted, as far as their readable characters match.
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return listing;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView bytes(entry->d_name);
+        if (bytes.startsWith('.')) // hidden, and the folder itself and its parent
+            continue;
+        QString name = QString::fromLocal8Bit(bytes);
+        if (!pattern.matches(name))
+            continue;
+        bool file = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat status
+            {};
+            file =
+                ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+        }
+        if (!file)
+            continue;
+        if (isUtf8(bytes))
+            names.append(std::move(name));
+        else
+            ++listing.unreadable;
+    }
+    ::closedir(dir);
+#else
+    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        QString name = it.nextFileInfo().fileName();
+        if (pattern.matches(name))
+            names.append(std::move(name));
+    }
+#endif
+
+    listing.matching = names.size();
+    // Only the first maxCount are shown.
+    listing.names = firstInOrder(names, ListBox::maxCount);
     listing.read = true;
     return listing;
 }
