@@ -131,13 +131,13 @@ Outcome encodeLines(qsizetype count, LineAt lineAt, QByteArray *bytes, const QBy
     }
     // Big playlists are encoded in parts side by side, each part with an encoder of its own,
     // then joined.
-    struct Part
+    struct Encoded
     {
         QByteArray bytes;
         bool failed = false;
     };
     const int partCount = partsFor(count, 4096);
-    std::vector<Part> parts(static_cast<size_t>(partCount));
+    std::vector<Encoded> parts(static_cast<size_t>(partCount));
     inParallel(partCount, [&](int index) {
         const qsizetype first = count * index / partCount;
         const qsizetype last = count * (index + 1) / partCount;
@@ -159,16 +159,17 @@ Outcome encodeLines(qsizetype count, LineAt lineAt, QByteArray *bytes, const QBy
         encoded.truncate(end - encoded.constData());
         parts[size_t(index)] = {std::move(encoded), partEncoder.hasError()};
     });
-    if (std::none_of(parts.cbegin(), parts.cend(), [](const Part &part) { return part.failed; })) {
+    if (std::none_of(parts.cbegin(), parts.cend(),
+                     [](const Encoded &part) { return part.failed; })) {
         if (partCount == 1) {
             *bytes = std::move(parts.front().bytes);
         } else {
             qsizetype size = 0;
-            for (const Part &part : parts)
+            for (const Encoded &part : parts)
                 size += part.bytes.size();
             bytes->clear();
             bytes->reserve(size);
-            for (const Part &part : parts)
+            for (const Encoded &part : parts)
                 bytes->append(part.bytes);
         }
         return Outcome::done();
