@@ -35,7 +35,7 @@ template <typename Work> void inParallel(int parts, const Work &work)
             shared->done.release();
         }
     };
-    for (int helper = 1; helper < parts; ++helper)
+    for (int thread = 1; thread < parts; ++thread)
         QThreadPool::globalInstance()->start(runParts);
     runParts();
     shared->done.acquire(parts);
