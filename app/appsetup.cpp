@@ -1,5 +1,7 @@
 #include "appsetup.h"
 
+#include "deferredicon.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
@@ -31,11 +33,15 @@ void apply(QApplication &app)
 {
     app.setApplicationName(QStringLiteral("Korvela"));
     // The window's own 32-pixel icon, and the drawings of the other sizes for title bars,
-    // task switchers and scaled screens that ask for them.
-    QIcon icon(QStringLiteral(":/korvela/korvela.png"));
-    for (const int size : {16, 22, 24, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/korvela/icons/korvela-%1.png").arg(size), QSize(size, size));
-    app.setWindowIcon(icon);
+    // task switchers and scaled screens that ask for them; read when they are first asked for.
+    app.setWindowIcon(DeferredIcon::make([] {
+        QIcon icon(QStringLiteral(":/korvela/korvela.png"));
+        for (const int size : {16, 22, 24, 48, 64, 128, 256}) {
+            icon.addFile(QStringLiteral(":/korvela/icons/korvela-%1.png").arg(size),
+                         QSize(size, size));
+        }
+        return icon;
+    }));
 
     // The standard buttons of message boxes and the file dialog speak Arabic, like the rest
     // of the program, whatever the desktop's language.

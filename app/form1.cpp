@@ -200,9 +200,14 @@ void Form1::showEvent(QShowEvent *event)
         m_placed = true;
         WindowPlacement::centreOnScreen(this, screen());
         // What the first folder's listing leaves out is told over the window, once it stands.
-        QTimer::singleShot(0, this, [this] {
-            tellFilesLeftOut(File1->isTruncated(), File1->unreadableCount() > 0);
-        });
+        // A listing still being read tells it when it is in; one taken in already told it to
+        // a window not yet shown. Nothing here asks File1 before then, so that the first paint
+        // does not wait for the listing.
+        if (m_leftOutUnshown) {
+            QTimer::singleShot(0, this, [this] {
+                tellFilesLeftOut(File1->isTruncated(), File1->unreadableCount() > 0);
+            });
+        }
     }
     QWidget::showEvent(event);
 }
@@ -316,12 +321,8 @@ void Form1::Command1_Click()
 
 void Form1::Command2_Click()
 {
-    const int count = File1->ListCount();
-    QStringList names;
-    names.reserve(count);
-    for (int i = 0; i < count; ++i)
-        names.append(File1->List(i));
-    tell(m_builder.addAllFiles(File1->Path(), names));
+    // The list's own names, shared rather than copied.
+    tell(m_builder.addAllFiles(File1->Path(), File1->names()));
 }
 
 void Form1::Command3_Click()
@@ -349,4 +350,6 @@ void Form1::File1_FilesLeftOut(bool cut, bool unreadable)
     // Before the window is shown nothing is told: its first showing tells what is left out then.
     if (m_placed)
         tellFilesLeftOut(cut, unreadable);
+    else
+        m_leftOutUnshown = true;
 }

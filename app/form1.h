@@ -60,6 +60,8 @@ private:
     QByteArray m_encoding;
     QPixmap m_background;
     bool m_placed = false;
+    // Whether a listing left files out before the window was shown, to be told once it is.
+    bool m_leftOutUnshown = false;
 
     Label3D *Label3D2 = nullptr;
     Label3D *Label3D3 = nullptr;

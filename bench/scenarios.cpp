@@ -6,6 +6,7 @@
 #include "form1.h"
 #include "listbox.h"
 #include "lowerbounds.h"
+#include "messages.h"
 #include "namecollator.h"
 #include "plainrows.h"
 #include "playlistbuilder.h"
@@ -51,6 +52,17 @@ QStringList entryListSorted(const QString &folder)
     }
     std::sort(names.begin(), names.end(), before);
     return names;
+}
+
+// Sets File1's folder. A folder of more files than the list takes makes the window tell so in a
+// message box, which is answered at once, as a user would, without being shown.
+bool setFile1Path(FileListBox *file1, const QString &folder, int count)
+{
+    if (count > ListBox::maxCount)
+        Messages::setNextAnswer(QMessageBox::Ok);
+    const bool shown = file1->setPath(folder);
+    Messages::clearAnswers();
+    return shown;
 }
 
 // The user's export: what Command1 does once the file is named.
@@ -230,7 +242,7 @@ qint64 Scenarios::waitPainted(QAbstractItemView *view, int rows, const QElapsedT
 void Scenarios::showFolder(int count)
 {
     const QString folder = native(m_fixture.folder(count));
-    if (m_file1->Path() != folder && !m_file1->setPath(folder))
+    if (m_file1->Path() != folder && !setFile1Path(m_file1, folder, count))
         qFatal("File1 cannot show %s.", qPrintable(folder));
     waitPainted(m_file1, std::min(count, int(ListBox::maxCount)));
     drain();
@@ -278,7 +290,7 @@ Scenarios::FolderChange Scenarios::folderChange(int count, int runs)
         drain();
         QElapsedTimer timer;
         timer.start();
-        m_file1->setPath(native(folder));
+        setFile1Path(m_file1, native(folder), count);
         const double elapsed = double(waitPainted(m_file1, shown, timer)) / 1e6;
         if (m_file1->ListCount() != shown)
             qFatal("File1 shows %d files, not %d.", m_file1->ListCount(), shown);

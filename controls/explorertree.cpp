@@ -1,6 +1,7 @@
 #include "explorertree.h"
 
 #include "accessiblecontrols.h"
+#include "deferredicon.h"
 #include "namecollator.h"
 
 #include <QDir>
@@ -84,12 +85,17 @@ bool isUserVolume(const QStorageInfo &volume)
 ExplorerTree::ExplorerTree(QWidget *parent) : QTreeWidget(parent)
 {
     AccessibleControls::install();
-    const QFileIconProvider icons;
-    m_folderIcon = icons.icon(QAbstractFileIconProvider::Folder);
-    m_driveIcon = icons.icon(QAbstractFileIconProvider::Drive);
+    // The style decodes each icon's pictures of every size; they are made when first drawn.
+    m_folderIcon = DeferredIcon::make(
+        [] { return QFileIconProvider().icon(QAbstractFileIconProvider::Folder); });
+    m_driveIcon = DeferredIcon::make(
+        [] { return QFileIconProvider().icon(QAbstractFileIconProvider::Drive); });
 
     setColumnCount(1);
     setHeaderHidden(true);
+    // The hidden header's least section width would otherwise be the font's widest character,
+    // which loads every fallback font at once to find it; the column is as wide as its names.
+    header()->setMinimumSectionSize(0);
     // Deep folders widen the column and give a horizontal scroll bar instead of cut names.
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);

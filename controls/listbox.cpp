@@ -3,7 +3,6 @@
 #include "rowdelegate.h"
 
 #include <QAccessible>
-#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,17 +20,20 @@ ListBox::ListBox(QWidget *parent) : QListView(parent)
 
 int ListBox::ListCount() const
 {
+    settle();
     return rowCount();
 }
 
 int ListBox::ListIndex() const
 {
+    settle();
     const QModelIndex current = currentIndex();
     return current.isValid() ? current.row() : -1;
 }
 
 void ListBox::setListIndex(int row)
 {
+    settle();
     if (!model() || row < 0 || row >= rowCount()) {
         setCurrentIndex(QModelIndex());
         return;
@@ -41,6 +43,7 @@ void ListBox::setListIndex(int row)
 
 QString ListBox::List(int row) const
 {
+    settle();
     if (!model() || row < 0 || row >= rowCount())
         return QString();
     return model()->index(row, modelColumn(), rootIndex()).data(Qt::DisplayRole).toString();
@@ -160,22 +163,34 @@ void ListBox::setModel(QAbstractItemModel *model)
         return;
 
     // Connected after the view's own handlers, so that the accessible list has taken in each
-    // change before the rows it concerns are named.
+    // change before the rows it concerns are named. The view then lays itself out at once
+    // rather than from the event loop: the rows that a change moves and the scroll bar are
+    // painted in the same paint as the current row and the selection that it changes.
     m_rowConnections = {
         connect(model, &QAbstractItemModel::rowsInserted, this,
                 [this](const QModelIndex &parent, int first, int last) {
-                    if (parent == rootIndex())
-                        announceRows(QAccessible::ObjectCreated, first, last);
+                    if (parent != rootIndex())
+                        return;
+                    announceRows(QAccessible::ObjectCreated, first, last);
+                    executeDelayedItemsLayout();
                 }),
         connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
                 [this](const QModelIndex &parent, int first, int last) {
                     if (parent == rootIndex())
                         announceRows(QAccessible::ObjectDestroyed, first, last);
                 }),
+        connect(model, &QAbstractItemModel::rowsRemoved, this,
+                [this](const QModelIndex &parent) {
+                    if (parent == rootIndex())
+                        executeDelayedItemsLayout();
+                }),
         connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
                 [this] { announceRows(QAccessible::ObjectDestroyed, 0, rowCount() - 1); }),
         connect(model, &QAbstractItemModel::modelReset, this,
-                [this] { announceRows(QAccessible::ObjectCreated, 0, rowCount() - 1); }),
+                [this] {
+                    announceRows(QAccessible::ObjectCreated, 0, rowCount() - 1);
+                    executeDelayedItemsLayout();
+                }),
     };
 }
 
@@ -347,9 +362,9 @@ void ListBox::paintEvent(QPaintEvent *event)
     const QItemSelectionModel *selections = selectionModel();
     const QStyle::State state = option.state;
     const bool enabled = state.testFlag(QStyle::State_Enabled);
-    const QModelIndex hover = viewport()->underMouse()
-                                  ? indexAt(viewport()->mapFromGlobal(QCursor::pos()))
-                                  : QModelIndex();
+    // The row under the pointer, which may have moved under a pointer that stands still.
+    const QModelIndex hover =
+        m_pointer && viewport()->underMouse() ? indexAt(*m_pointer) : QModelIndex();
 
     const QRect area = event->rect();
     const auto [first, last] = rowsIn(area.top(), area.bottom());
@@ -372,6 +387,44 @@ void ListBox::paintEvent(QPaintEvent *event)
                                 alternatingRowColors() && row % 2 == 1);
         itemDelegateForIndex(index)->paint(&painter, option, index);
     }
+}
+
+bool ListBox::viewportEvent(QEvent *event)
+{
+    // The pointer is followed from its events rather than asked for when painting, which on
+    // X11 costs a round trip to the server.
+    switch (event->type()) {
+    case QEvent::Enter:
+        m_pointer = static_cast<QEnterEvent *>(event)->position().toPoint();
+        break;
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        m_pointer = static_cast<QHoverEvent *>(event)->position().toPoint();
+        break;
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        m_pointer = static_cast<QMouseEvent *>(event)->position().toPoint();
+        break;
+    case QEvent::Leave:
+    case QEvent::HoverLeave:
+        m_pointer.reset();
+        break;
+    default:
+        break;
+    }
+    return QListView::viewportEvent(event);
+}
+
+void ListBox::verticalScrollbarValueChanged(int value)
+{
+    // Not QAbstractItemView's, which asks where the pointer is at every step of the scroll bar
+    // (a round trip to the X server) to find the row under it; this list knows it from the
+    // pointer's events.
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): the skip is the point
+    if (model() && value == verticalScrollBar()->maximum() && model()->canFetchMore(rootIndex()))
+        model()->fetchMore(rootIndex());
 }
 
 void ListBox::resizeEvent(QResizeEvent *event)

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QListView>
 
+#include <optional>
 #include <utility>
 
 // A list box in the manner of the windows' designs: rows counted from 0, a current row
@@ -49,6 +50,10 @@ signals:
     void DblClick();
 
 protected:
+    // Brings the rows up to date before ListCount, ListIndex, setListIndex or List read them.
+    // A list whose rows come from elsewhere waits for them here; this one has nothing to do.
+    virtual void settle() const {}
+
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
     int verticalOffset() const override;
@@ -58,6 +63,8 @@ protected:
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void verticalScrollbarValueChanged(int value) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -94,5 +101,7 @@ private:
     void announceRows(QAccessible::Event event, int first, int last);
 
     mutable int m_rowHeight = 0; // 0 until measured
+    // Where the pointer was last seen over the viewport, from its events; none once it left.
+    std::optional<QPoint> m_pointer;
     QList<QMetaObject::Connection> m_rowConnections;
 };

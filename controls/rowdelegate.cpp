@@ -97,21 +97,72 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     const QPalette::ColorGroup group = !(row.state & QStyle::State_Enabled)  ? QPalette::Disabled
                                        : !(row.state & QStyle::State_Active) ? QPalette::Inactive
                                                                              : QPalette::Normal;
-    QTextLayout layout;
-    QTextLine line = layOut(layout, row.text, row, room.width());
-    if (line.isValid() && line.naturalTextWidth() > room.width()) {
-        line = layOut(layout, row.fontMetrics.elidedText(row.text, row.textElideMode, room.width()),
-                      row, room.width());
-    }
-    if (line.isValid()) {
+    const ShapedText text = shaped(row, room.width());
+    if (!text.glyphs.isEmpty()) {
         painter->setPen(row.palette.color(group, QPalette::Text));
         // The line aligns itself across the room; only its height is placed here.
         const QRect placed =
             QStyle::alignedRect(row.direction, row.displayAlignment & Qt::AlignVertical_Mask,
-                                layout.boundingRect().size().toSize(), room);
-        layout.draw(painter, QPointF(room.left(), placed.top()));
+                                QSize(room.width(), text.height), room);
+        const QPointF origin(room.left(), placed.top());
+        for (const QGlyphRun &glyphs : text.glyphs)
+            painter->drawGlyphRun(origin, glyphs);
     }
     painter->restore();
+}
+
+RowDelegate::ShapedText RowDelegate::shaped(const QStyleOptionViewItem &row, int width) const
+{
+    const Setting setting{row.font, width, row.direction, row.displayAlignment, row.textElideMode};
+    if (setting != m_setting) {
+        if (setting.font != m_setting.font)
+            m_advances.clear();
+        m_shaped.clear();
+        m_setting = setting;
+    }
+    if (const ShapedText *known = m_shaped.object(row.text))
+        return *known;
+
+    ShapedText text;
+    QTextLayout layout;
+    QTextLine line;
+    // A text that is surely too wide is cut first and shaped only cut; any other is shaped
+    // whole, and cut only when it turns out not to fit.
+    const bool cutFirst = row.textElideMode != Qt::ElideNone &&
+                          looksTooWide(row.text, QFontMetricsF(row.font), width);
+    if (!cutFirst) {
+        line = layOut(layout, row.text, row, width);
+        text.elided = line.isValid() && line.naturalTextWidth() > width;
+    }
+    if (cutFirst || text.elided) {
+        const QString cut = row.fontMetrics.elidedText(row.text, row.textElideMode, width);
+        if (cutFirst)
+            text.elided = cut != row.text;
+        line = layOut(layout, cut, row, width);
+    }
+    if (line.isValid()) {
+        text.glyphs = layout.glyphRuns();
+        text.height = layout.boundingRect().size().toSize().height();
+    }
+    m_shaped.insert(row.text, new ShapedText(text));
+    return text;
+}
+
+bool RowDelegate::looksTooWide(const QString &text, const QFontMetricsF &metrics, int width) const
+{
+    // Letters that join are narrower than alone, by up to about a quarter; the sum is taken
+    // to mean "too wide" when it passes the room by more than half of that.
+    const qreal limit = width * 1.125;
+    qreal sum = 0;
+    for (const QChar c : text) {
+        auto advance = m_advances.constFind(c.unicode());
+        if (advance == m_advances.cend())
+            advance = m_advances.insert(c.unicode(), metrics.horizontalAdvance(c));
+        sum += *advance;
+        if (sum > limit)
+            return true;
+    }
+    return false;
 }
 
 QString RowDelegate::displayText(const QVariant &value, const QLocale &locale) const
@@ -128,10 +179,7 @@ bool RowDelegate::isElided(const QStyleOptionViewItem &option, const QModelIndex
     initStyleOption(&row, index);
     if (!isPlainRow(row))
         return false;
-    const int width = textRoom(row, styleOf(row)).width();
-    QTextLayout layout;
-    const QTextLine line = layOut(layout, row.text, row, width);
-    return line.isValid() && line.naturalTextWidth() > width;
+    return shaped(row, textRoom(row, styleOf(row)).width()).elided;
 }
 
 bool RowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,

@@ -1,6 +1,7 @@
 #include "playlistexport.h"
 
 #include "biditext.h"
+#include "parallel.h"
 #include "playlistencoder.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace PlaylistExport {
 
@@ -120,26 +122,51 @@ Outcome encodeLines(qsizetype count, LineAt lineAt, QByteArray *bytes, const QBy
             QStringLiteral("لم تُحفظ قائمة التشغيل: الترميز «%1» غير معروف في هذا النظام.")
                 .arg(BidiText::isolate(QString::fromLatin1(encoding))));
     }
-    qsizetype length = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        const auto [prefix, name] = lineAt(i);
-        length += prefix.size() + name.size() + lineBreak.size();
-    }
-    QByteArray encoded(encoder.requiredSpace(length), Qt::Uninitialized);
-    char *end = encoded.data();
-    for (qsizetype i = 0; i < count && !encoder.hasError(); ++i) {
-        if (i > 0)
-            end = encoder.appendToBuffer(end, lineBreak);
-        const auto [prefix, name] = lineAt(i);
-        end = encoder.appendToBuffer(end, prefix);
-        end = encoder.appendToBuffer(end, name);
-    }
-    if (!encoder.hasError()) {
+    // Big playlists are encoded in parts side by side, each part with an encoder of its own,
+    // then joined.
+    struct Encoded
+    {
+        QByteArray bytes;
+        bool failed = false;
+    };
+    const int partCount = partsFor(count, 4096);
+    std::vector<Encoded> parts(static_cast<size_t>(partCount));
+    inParallel(partCount, [&](int index) {
+        const qsizetype first = count * index / partCount;
+        const qsizetype last = count * (index + 1) / partCount;
+        PlaylistEncoder partEncoder(encoding);
+        qsizetype length = 0;
+        for (qsizetype i = first; i < last; ++i) {
+            const auto [prefix, name] = lineAt(i);
+            length += prefix.size() + name.size() + lineBreak.size();
+        }
+        QByteArray encoded(partEncoder.requiredSpace(length), Qt::Uninitialized);
+        char *end = encoded.data();
+        for (qsizetype i = first; i < last && !partEncoder.hasError(); ++i) {
+            if (i > 0)
+                end = partEncoder.appendToBuffer(end, lineBreak);
+            const auto [prefix, name] = lineAt(i);
+            end = partEncoder.appendToBuffer(end, prefix);
+            end = partEncoder.appendToBuffer(end, name);
+        }
         encoded.truncate(end - encoded.constData());
-        *bytes = std::move(encoded);
+        parts[size_t(index)] = {std::move(encoded), partEncoder.hasError()};
+    });
+    if (std::none_of(parts.cbegin(), parts.cend(),
+                     [](const Encoded &part) { return part.failed; })) {
+        if (partCount == 1) {
+            *bytes = std::move(parts.front().bytes);
+        } else {
+            qsizetype size = 0;
+            for (const Encoded &part : parts)
+                size += part.bytes.size();
+            bytes->clear();
+            bytes->reserve(size);
+            for (const Encoded &part : parts)
+                bytes->append(part.bytes);
+        }
         return Outcome::done();
     }
-
     // Find the lines that cannot be written, so the user knows which files to rename.
     QStringList unwritable;
     for (qsizetype i = 0; i < count; ++i) {

@@ -1,6 +1,7 @@
 #include "selection.h"
 
 #include "namecollator.h"
+#include "parallel.h"
 
 #include <QStringBuilder>
 
@@ -75,24 +76,9 @@ QStringList Selection::lines() const
     return result;
 }
 
-// Qt's sort keys on Windows do not order names as its collator compares them, so there the names
-// are compared each time, which Windows does quickly.
-bool Selection::byName(Slot a, Slot b) const
-{
-#ifdef Q_OS_WIN
-    return m_collator.compare(m_entries[a].name, m_entries[b].name) < 0;
-#else
-    return m_entries[a].key->compare(*m_entries[b].key) < 0;
-#endif
-}
-
 Selection::Slot Selection::store(const NewEntry &entry)
 {
-#ifdef Q_OS_WIN
-    Entry stored{m_nextId++, entry.name, entry.linePrefix, std::nullopt};
-#else
-    Entry stored{m_nextId++, entry.name, entry.linePrefix, m_collator.sortKey(entry.name)};
-#endif
+    Entry stored{m_nextId++, entry.name, entry.linePrefix};
     if (m_freeSlots.empty()) {
         m_entries.push_back(std::move(stored));
         return Slot(m_entries.size() - 1);
@@ -138,11 +124,13 @@ void Selection::add(const std::vector<NewEntry> &entries)
 
     std::vector<Slot> addedLines;
     addedLines.reserve(entries.size());
+    m_entries.reserve(m_entries.size() + entries.size() -
+                      std::min(entries.size(), m_freeSlots.size()));
     for (const NewEntry &entry : entries)
         addedLines.push_back(store(entry));
     std::vector<Slot> added = addedLines;
+    sortByName(added);
     const auto before = [this](Slot a, Slot b) { return byName(a, b); };
-    std::stable_sort(added.begin(), added.end(), before);
 
     if (m_display.empty()) {
         m_displayModel->beginInsertRows({}, 0, int(added.size()) - 1);
@@ -163,6 +151,48 @@ void Selection::add(const std::vector<NewEntry> &entries)
     m_lineModel->beginInsertRows({}, first, first + int(addedLines.size()) - 1);
     m_lines.insert(m_lines.end(), addedLines.begin(), addedLines.end());
     m_lineModel->endInsertRows();
+}
+
+void Selection::sortByName(std::vector<Slot> &order) const
+{
+    // The names are compared with the collator; sort keys made once per name would take more
+    // memory than the names, and save no time with names as long as file names are. Each part
+    // has a collator of its own: one is not to be shared between threads.
+    const QLocale locale = m_collator.locale();
+    const int parts = partsFor(qsizetype(order.size()), 2048);
+    std::vector<std::vector<Slot>> runs(static_cast<size_t>(parts));
+    inParallel(parts, [&](int part) {
+        const QCollator collator = nameCollator(true, locale);
+        const auto first = order.begin() + qsizetype(order.size()) * part / parts;
+        const auto last = order.begin() + qsizetype(order.size()) * (part + 1) / parts;
+        std::vector<Slot> &run = runs[size_t(part)];
+        run.assign(first, last);
+        std::stable_sort(run.begin(), run.end(), [&](Slot a, Slot b) {
+            return collator.compare(m_entries[a].name, m_entries[b].name) < 0;
+        });
+    });
+    // Merged in pairs, the earlier part first among equals.
+    while (runs.size() > 1) {
+        std::vector<std::vector<Slot>> merged((runs.size() + 1) / 2);
+        inParallel(int(merged.size()), [&](int pair) {
+            std::vector<Slot> &into = merged[size_t(pair)];
+            const size_t left = 2 * size_t(pair);
+            if (left + 1 == runs.size()) {
+                into = std::move(runs[left]);
+                return;
+            }
+            const std::vector<Slot> &a = runs[left];
+            const std::vector<Slot> &b = runs[left + 1];
+            const QCollator collator = nameCollator(true, locale);
+            into.reserve(a.size() + b.size());
+            std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(into),
+                       [&](Slot x, Slot y) {
+                           return collator.compare(m_entries[x].name, m_entries[y].name) < 0;
+                       });
+        });
+        runs = std::move(merged);
+    }
+    order = std::move(runs.front());
 }
 
 void Selection::removeDisplayRow(int displayRow)

@@ -2,11 +2,9 @@
 
 #include <QAbstractListModel>
 #include <QCollator>
-#include <QCollatorSortKey>
 #include <QLocale>
 #include <QStringList>
 
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -69,14 +67,18 @@ private:
         quint64 id = 0;
         QString name;
         QString prefix;
-        std::optional<QCollatorSortKey> key; // none while the slot is free, and on Windows
 
         QString line() const;
     };
 
     Slot store(const NewEntry &entry);
     void release(Slot slot);
-    bool byName(Slot a, Slot b) const;
+    bool byName(Slot a, Slot b) const
+    {
+        return m_collator.compare(m_entries[a].name, m_entries[b].name) < 0;
+    }
+    // Sorts the slots by name, equal names in their order, in parts side by side.
+    void sortByName(std::vector<Slot> &order) const;
     qsizetype linePosition(quint64 id) const;
 
     QCollator m_collator;

@@ -1,4 +1,5 @@
 #include "filelistbox.h"
+#include "namecollator.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include "testfiles.h"
 #include "testprocess.h"
@@ -38,6 +40,11 @@ private slots:
     void cleanup();
 
     void startsOnTheCurrentFolder();
+    void startListingIsThereForItsFirstReader_data();
+    void startListingIsThereForItsFirstReader();
+    void startListingTellsWhatItLeavesOutOnce_data();
+    void startListingTellsWhatItLeavesOutOnce();
+    void orderIsTheNameOrderWithTiesByCodePoints();
     void showsVisibleRegularFilesSorted();
     void patternRefilters_data();
     void patternRefilters();
@@ -53,6 +60,8 @@ private slots:
 
 private:
     QString fixture(const QString &name) const { return m_dir->filePath(name); }
+    // A list made while the fixture is the current folder, as the window makes File1.
+    std::unique_ptr<FileListBox> listStartedInTheFixture() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FileListBox> m_list;
@@ -98,6 +107,123 @@ void TestFileListBox::startsOnTheCurrentFolder()
     QCOMPARE(list.Pattern(), QStringLiteral("*.*"));
     QCOMPARE(list.ListCount(), 7);
     QCOMPARE(list.ListIndex(), -1);
+}
+
+std::unique_ptr<FileListBox> TestFileListBox::listStartedInTheFixture() const
+{
+    const QString before = QDir::currentPath();
+    if (!QDir::setCurrent(m_dir->path()))
+        return nullptr;
+    auto list = std::make_unique<FileListBox>();
+    QDir::setCurrent(before);
+    return list;
+}
+
+// The first folder is read on a worker thread. Whatever asks the list first, before the event
+// loop has run, finds the whole listing there.
+void TestFileListBox::startListingIsThereForItsFirstReader_data()
+{
+    QTest::addColumn<QString>("reader");
+    for (const char *reader : {"ListCount", "List", "setListIndex", "matchingCount",
+                               "setPath that fails", "setPattern", "key"})
+        QTest::newRow(reader) << reader;
+}
+
+void TestFileListBox::startListingIsThereForItsFirstReader()
+{
+    QFETCH(QString, reader);
+    const QStringList all = rows(*m_list);
+    const std::unique_ptr<FileListBox> list = listStartedInTheFixture();
+    QVERIFY(list);
+
+    if (reader == "ListCount") {
+        QCOMPARE(list->ListCount(), 7);
+    } else if (reader == "List") {
+        QCOMPARE(list->List(6), all[6]);
+    } else if (reader == "setListIndex") {
+        list->setListIndex(2);
+        QCOMPARE(list->FileName(), all[2]);
+    } else if (reader == "matchingCount") {
+        QCOMPARE(list->matchingCount(), 7);
+    } else if (reader == "setPath that fails") {
+        QVERIFY(!list->setPath(fixture("missing")));
+    } else if (reader == "setPattern") {
+        list->setPattern("*.txt");
+    } else {
+        // A key pressed at once moves over the rows of the folder.
+        QTest::keyClick(list.get(), Qt::Key_End);
+        QCOMPARE(list->currentIndex().row(), 6);
+    }
+    const QStringList expected = reader == "setPattern" ? QStringList{"C.txt"} : all;
+    QCOMPARE(rows(*list), expected);
+
+    // Once the reading is over and the event loop has run, the list still shows the same.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(rows(*list), expected);
+    QCOMPARE(list->Path(), QDir::toNativeSeparators(m_dir->path()));
+}
+
+// What the first folder's listing leaves out is raised once, when the listing is taken in:
+// inside the first call that asks the list, or from the event loop once it is read.
+void TestFileListBox::startListingTellsWhatItLeavesOutOnce_data()
+{
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("asked at once") << true;
+    QTest::newRow("read before anything asks") << false;
+}
+
+void TestFileListBox::startListingTellsWhatItLeavesOutOnce()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(bool, asked);
+    const QByteArray odd = QFile::encodeName(m_dir->path()) + "/\xff.mp3";
+    QVERIFY(TestFiles::createRaw(odd));
+    const auto removeRaw = qScopeGuard([&] { ::unlink(odd.constData()); });
+
+    const std::unique_ptr<FileListBox> list = listStartedInTheFixture();
+    QVERIFY(list);
+    QSignalSpy leftOut(list.get(), &FileListBox::FilesLeftOut);
+    if (asked)
+        QCOMPARE(list->unreadableCount(), 1);
+    else
+        QVERIFY(leftOut.wait());
+    QCOMPARE(leftOut.count(), 1);
+    QCOMPARE(leftOut.at(0), (QVariantList{false, true}));
+    QCOMPARE(list->ListCount(), 7);
+
+    // The reading is over: what the event loop still holds for the list tells nothing more,
+    // and neither does reading the folder again.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(list->Refresh());
+    QCOMPARE(list->unreadableCount(), 1);
+    QCOMPARE(leftOut.count(), 1);
+#else
+    QSKIP("names are always text here");
+#endif
+}
+
+// Names the collator holds equal (differing in letter case only) go by their code points,
+// in a folder big enough to be sorted in parts on several threads.
+void TestFileListBox::orderIsTheNameOrderWithTiesByCodePoints()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QStringList names;
+    const QStringList stems{"track", "Track", "TRACK", "tRack", "أغنية", "Song"};
+    for (int i = 0; i < 1500; ++i) {
+        for (const QString &stem : stems.mid(i % 3, 4))
+            names.append(QStringLiteral("%1 %2.mp3").arg(stem).arg(i % 700));
+    }
+    names.removeDuplicates();
+    for (const QString &name : std::as_const(names))
+        QVERIFY(TestFiles::writeFile(folder.filePath(name)));
+
+    QVERIFY(m_list->setPath(folder.path()));
+    const QCollator collator = nameCollator(false);
+    std::sort(names.begin(), names.end(), nameOrder(collator));
+    QCOMPARE(rows(*m_list), names);
 }
 
 // Case ignored, digits compared one by one ("Song 10" before "song 2"), like the file list of

@@ -66,6 +66,8 @@ private slots:
     void folderThatCannotBeShownKeepsTheFileList_data();
     void folderThatCannotBeShownKeepsTheFileList();
     void filesLeftOutAreToldOncePerFolder();
+    void startFolderIsToldOnceTheWindowIsShown_data();
+    void startFolderIsToldOnceTheWindowIsShown();
     void doubleClicksAddAndRemove();
     void selectAllAndDeleteAll();
     void executeWritesThePlaylist();
@@ -504,6 +506,48 @@ void TestForm1::filesLeftOutAreToldOncePerFolder()
     form.findChild<QAbstractButton *>("Command1")->click();
     QVERIFY(QFile::exists(big + "/list.m3u"));
     QCOMPARE(Messages::count(), boxes + 3);
+#else
+    QSKIP("names are always text here");
+#endif
+}
+
+void TestForm1::startFolderIsToldOnceTheWindowIsShown_data()
+{
+    QTest::addColumn<bool>("askedFirst");
+    QTest::newRow("listing taken in when it is read") << false;
+    QTest::newRow("File1 asked before the window is shown") << true;
+}
+
+// The start folder's listing is read in the background: what it leaves out is told once, over
+// the shown window, whether the listing was taken in before the window was shown or after.
+void TestForm1::startFolderIsToldOnceTheWindowIsShown()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(bool, askedFirst);
+    const QByteArray odd = QFile::encodeName(m_dir->path()) + "/\xfe 1.mp3";
+    QVERIFY(TestFiles::createRaw(odd));
+    const auto removeRaw = qScopeGuard([&] { ::unlink(odd.constData()); });
+
+    const int boxes = Messages::count();
+    Messages::setNextAnswer(QMessageBox::Ok);
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    Form1 form;
+    QDir::setCurrent(before);
+    auto *list = form.findChild<FileListBox *>("File1");
+    if (askedFirst)
+        QCOMPARE(list->unreadableCount(), 1);
+    QCOMPARE(Messages::count(), boxes);
+    form.show();
+    QTRY_COMPARE(Messages::count(), boxes + 1);
+    QCOMPARE(Messages::lastText(),
+             QString("في المجلد «%1» ملفات لا يمكن عرضها، لأن أسماءها ليست نصاً صالحاً بترميز "
+                     "النظام: عددها 1.")
+                 .arg(BidiText::isolate(QDir::toNativeSeparators(m_dir->path()))));
+    // What the event loop still holds, and reading the folder again, tell nothing more.
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(list->Refresh());
+    QCOMPARE(Messages::count(), boxes + 1);
 #else
     QSKIP("names are always text here");
 #endif

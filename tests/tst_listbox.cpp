@@ -64,11 +64,16 @@ private slots:
     void removingTheCurrentRowKeepsANeighbourCurrent_data();
     void removingTheCurrentRowKeepsANeighbourCurrent();
     void addedRowsCanBeScrolledTo();
+    void aChangeIsLaidOutAndPaintedOnce_data();
+    void aChangeIsLaidOutAndPaintedOnce();
+    void theRowUnderThePointerIsHovered();
     void paintsTheShownRowsOnly_data();
     void paintsTheShownRowsOnly();
     void rowHeightFollowsTheFont();
     void rowsLookAsTheGeneralDelegateDrawsThem_data();
     void rowsLookAsTheGeneralDelegateDrawsThem();
+    void rowsPaintedAgainFollowTheirChanges_data();
+    void rowsPaintedAgainFollowTheirChanges();
     void lineBreaksShowAsAMark();
     void cutRowsShowTheWholeTextAsToolTip();
 
@@ -274,6 +279,89 @@ void TestListBox::addedRowsCanBeScrolledTo()
         m_list->viewport()->rect().contains(m_list->visualRect(m_model->index(shownRows + 19))));
 }
 
+void TestListBox::aChangeIsLaidOutAndPaintedOnce_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a row removed") << "remove";
+    QTest::newRow("rows added") << "insert";
+    QTest::newRow("the rows replaced") << "reset";
+}
+
+// Scrolled to the end, a change moves the scroll bar: the list lays itself out at once, and the
+// rows and the scroll bar are painted in one paint.
+void TestListBox::aChangeIsLaidOutAndPaintedOnce()
+{
+    QFETCH(QString, change);
+    showWithRows(100);
+    m_list->setListIndex(99);
+    QCOMPARE(m_list->topRow(), 100 - shownRows);
+    QCoreApplication::processEvents();
+
+    int paints = 0;
+    struct PaintCounter : QObject
+    {
+        int *paints;
+        explicit PaintCounter(int *count) : paints(count) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            *paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter(&paints);
+    m_list->viewport()->installEventFilter(&counter);
+
+    int count = 99;
+    if (change == "remove") {
+        QVERIFY(m_model->removeRow(50));
+    } else if (change == "insert") {
+        QVERIFY(m_model->insertRows(100, 3));
+        count = 103;
+    } else {
+        m_model->setStringList(numberedRows(count));
+    }
+    // Laid out before the event loop runs.
+    QCOMPARE(m_list->verticalScrollBar()->maximum(), count - shownRows);
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+    QCOMPARE(paints, 1);
+}
+
+// The row under the pointer is drawn hovered, also when the rows move under a pointer that
+// stands still; once the pointer has left, no row is.
+void TestListBox::theRowUnderThePointerIsHovered()
+{
+    auto *delegate = new RecordingDelegate(m_list.get());
+    m_list->setItemDelegate(delegate);
+    showWithRows(20);
+    const auto hovered = [&] {
+        delegate->painted.clear();
+        m_list->viewport()->repaint();
+        QList<int> rows;
+        for (const RecordingDelegate::Painted &row : std::as_const(delegate->painted)) {
+            if (row.state.testFlag(QStyle::State_MouseOver))
+                rows.append(row.row);
+        }
+        return rows;
+    };
+
+    const QPoint row2 = m_list->visualRect(m_model->index(2)).center();
+    QTest::mouseMove(m_list->viewport(), row2);
+    QTRY_VERIFY(m_list->viewport()->underMouse());
+    QCOMPARE(hovered(), QList<int>{2});
+    m_list->verticalScrollBar()->setValue(3);
+    QCOMPARE(hovered(), QList<int>{5});
+    // A row taken out above: the next row comes under the pointer (a current row in view
+    // keeps the list where it is).
+    m_list->setListIndex(6);
+    QVERIFY(m_model->removeRow(0));
+    QCOMPARE(m_list->topRow(), 3);
+    QCOMPARE(hovered(), QList<int>{5});
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(m_list->viewport(), &leave);
+    QCOMPARE(hovered(), QList<int>{});
+}
+
 void TestListBox::paintsTheShownRowsOnly_data()
 {
     QTest::addColumn<Qt::LayoutDirection>("direction");
@@ -356,6 +444,54 @@ void TestListBox::rowsLookAsTheGeneralDelegateDrawsThem()
             return QImage();
         list.setFocus();
         list.setListIndex(1);
+        return list.grab().toImage();
+    };
+    QStyledItemDelegate general;
+    const QImage own = draw(nullptr);
+    QVERIFY(!own.isNull());
+    QCOMPARE(own, draw(&general));
+}
+
+void TestListBox::rowsPaintedAgainFollowTheirChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("narrower") << "narrower";
+    QTest::newRow("font") << "font";
+    QTest::newRow("direction") << "direction";
+    QTest::newRow("text") << "text";
+}
+
+// The rows are painted once, then again after a change: they look as the general delegate draws
+// them after the same change.
+void TestListBox::rowsPaintedAgainFollowTheirChanges()
+{
+    QFETCH(QString, change);
+    const QStringList names{
+        QStringLiteral("02 Night Drive.mp3"),
+        QStringLiteral("a name long enough to be cut short in a narrow row.mp3"),
+        QStringLiteral("نسيم الليل.ogg")};
+    const auto draw = [&](QAbstractItemDelegate *delegate) {
+        QStringListModel model(names);
+        ListBox list;
+        list.resize(260, 120);
+        list.setModel(&model);
+        if (delegate)
+            list.setItemDelegate(delegate);
+        list.show();
+        if (!QTest::qWaitForWindowExposed(&list))
+            return QImage();
+        list.grab();
+        if (change == QLatin1StringView("narrower")) {
+            list.resize(150, 120);
+        } else if (change == QLatin1StringView("font")) {
+            QFont font = list.font();
+            font.setPointSizeF(font.pointSizeF() * 1.5);
+            list.setFont(font);
+        } else if (change == QLatin1StringView("direction")) {
+            list.setLayoutDirection(Qt::RightToLeft);
+        } else {
+            model.setData(model.index(0), QStringLiteral("03 Morning.mp3"));
+        }
         return list.grab().toImage();
     };
     QStyledItemDelegate general;

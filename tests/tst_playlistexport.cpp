@@ -1,15 +1,20 @@
 #include "biditext.h"
 #include "playlistbuilder.h"
+#include "playlistencoder.h"
 #include "playlistexport.h"
 
 #include <QFile>
+#include <QSemaphore>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include "testfiles.h"
 #include "testmessages.h"
 #include "testprocess.h"
 
+#include <atomic>
 #include <optional>
 
 #ifdef Q_OS_WIN
@@ -36,6 +41,9 @@ private slots:
     void selectionEncodesAsItsLines();
     void systemEncoding_data();
     void systemEncoding();
+    void bigPlaylistEncodesAsItsTextWhole_data();
+    void bigPlaylistEncodesAsItsTextWhole();
+    void busyThreadPoolDoesNotHoldTheEncodingUp();
     void unknownEncodingWritesNothing();
     void replacesALongerFileEntirely();
     void exportingTwiceGivesTheSameFile();
@@ -203,6 +211,69 @@ void TestPlaylistExport::systemEncoding()
         QVERIFY2(outcome.ok(), qPrintable(outcome.message));
         QCOMPARE(TestFiles::readAll(target), "a.mp3\r\n" + expected);
     }
+}
+
+void TestPlaylistExport::bigPlaylistEncodesAsItsTextWhole_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::newRow("UTF-8") << QByteArray("UTF-8");
+    QTest::newRow("windows-1256") << QByteArray("windows-1256");
+}
+
+// A playlist long enough to be encoded in parts gives the bytes of its whole text encoded at
+// once; a line the encoding cannot write, late in it, is named and nothing else.
+void TestPlaylistExport::bigPlaylistEncodesAsItsTextWhole()
+{
+    QFETCH(QByteArray, encoding);
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines.append(QStringLiteral("/m/%1 أغنية %2.mp3").arg(i % 7 ? "a" : "#").arg(i));
+    PlaylistEncoder whole(encoding);
+    const QByteArray expected = whole.encode(lines.join(QStringLiteral("\r\n")));
+    QVERIFY(!whole.hasError());
+    QByteArray bytes;
+    QVERIFY(PlaylistExport::encode(lines, &bytes, encoding).ok());
+    QCOMPARE(bytes.size(), expected.size());
+    QCOMPARE(bytes, expected);
+
+    lines[19990] = QStringLiteral("/m/日本.mp3");
+    const Outcome refused = PlaylistExport::encode(lines, &bytes, encoding);
+    QCOMPARE(refused.ok(), encoding == "UTF-8");
+    if (!refused.ok()) {
+        QVERIFY(refused.message.contains(BidiText::isolate(lines[19990])));
+        QVERIFY(!refused.message.contains(lines[19989]));
+    }
+}
+
+// With every thread of the pool busy elsewhere, a big playlist is still encoded at once: the
+// parts that no pool thread takes are encoded by the caller.
+void TestPlaylistExport::busyThreadPoolDoesNotHoldTheEncodingUp()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore started;
+    QSemaphore release;
+    std::atomic<bool> heldUp{false};
+    for (int i = 0; i < threads; ++i) {
+        pool->start([&] {
+            started.release();
+            // Let go on their own after a while, so that a failure fails instead of hanging.
+            if (!release.tryAcquire(1, 20000))
+                heldUp = true;
+        });
+    }
+    started.acquire(threads);
+
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines.append(QStringLiteral("/m/%1.mp3").arg(i));
+    QByteArray bytes;
+    const bool encoded = PlaylistExport::encode(lines, &bytes, "UTF-8").ok();
+    release.release(threads);
+    pool->waitForDone();
+    QVERIFY(!heldUp);
+    QVERIFY(encoded);
+    QCOMPARE(bytes, lines.join(QStringLiteral("\r\n")).toUtf8());
 }
 
 void TestPlaylistExport::unknownEncodingWritesNothing()

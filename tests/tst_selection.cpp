@@ -1,4 +1,5 @@
 #include "biditext.h"
+#include "namecollator.h"
 #include "playlistbuilder.h"
 
 #include <QAbstractItemModelTester>
@@ -57,6 +58,7 @@ private slots:
     void cLocaleStillIgnoresCaseAndComparesNumbers();
     void addAllFollowsTheFileListOrder();
     void addAllMergesIntoExistingEntries();
+    void bigAddAllKeepsEqualNamesInTheirOrder();
     void noCurrentEntryChangesNothing();
     void namesWithLineBreaksAreRefused();
     void namesEndingInABlankAreRefused_data();
@@ -204,6 +206,25 @@ void TestSelection::addAllMergesIntoExistingEntries()
     m_builder->removeEntry(1);
     QCOMPARE(listed(*m_builder), QStringList({n("C:\\old\\d.mp3"), n("C:\\new\\e.mp3"),
                                               n("C:\\new\\b.mp3"), n("C:\\new\\a.mp3")}));
+}
+
+// Enough names to be sorted in parts side by side: names the collation holds equal (letter case
+// aside) stay in the order of adding, across the parts too.
+void TestSelection::bigAddAllKeepsEqualNamesInTheirOrder()
+{
+    QStringList names;
+    const QStringList stems{"Track", "track", "TRACK", "أغنية", "Song"};
+    for (int i = 0; i < 9000; ++i)
+        names.append(QStringLiteral("%1 %2.mp3").arg(stems[(i * 7) % 5]).arg(i % 97));
+    QVERIFY(m_builder->addAllFiles(n("C:\\m"), names).ok());
+
+    const QCollator collator = nameCollator(true);
+    QStringList expected = names;
+    std::stable_sort(expected.begin(), expected.end(), [&](const QString &a, const QString &b) {
+        return collator.compare(a, b) < 0;
+    });
+    QCOMPARE(displayed(*m_builder), expected);
+    QCOMPARE(listed(*m_builder).size(), names.size());
 }
 
 void TestSelection::noCurrentEntryChangesNothing()
