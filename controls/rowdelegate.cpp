@@ -98,13 +98,15 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                        : !(row.state & QStyle::State_Active) ? QPalette::Inactive
                                                                              : QPalette::Normal;
     const ShapedText text = shaped(row, room.width());
-    if (!text.glyphs.isEmpty()) {
+    if (!text.glyphs.isEmpty() || text.layout) {
         painter->setPen(row.palette.color(group, QPalette::Text));
         // The line aligns itself across the room; only its height is placed here.
         const QRect placed =
             QStyle::alignedRect(row.direction, row.displayAlignment & Qt::AlignVertical_Mask,
                                 QSize(room.width(), text.height), room);
         const QPointF origin(room.left(), placed.top());
+        if (text.layout)
+            text.layout->draw(painter, origin);
         for (const QGlyphRun &glyphs : text.glyphs)
             painter->drawGlyphRun(origin, glyphs);
     }
@@ -124,7 +126,8 @@ RowDelegate::ShapedText RowDelegate::shaped(const QStyleOptionViewItem &row, int
         return *known;
 
     ShapedText text;
-    QTextLayout layout;
+    auto shapedLayout = std::make_shared<QTextLayout>();
+    QTextLayout &layout = *shapedLayout;
     QTextLine line;
     // A text that is surely too wide is cut first and shaped only cut; any other is shaped
     // whole, and cut only when it turns out not to fit.
@@ -141,7 +144,11 @@ RowDelegate::ShapedText RowDelegate::shaped(const QStyleOptionViewItem &row, int
         line = layOut(layout, cut, row, width);
     }
     if (line.isValid()) {
+#ifdef Q_OS_WIN
+        text.layout = std::move(shapedLayout);
+#else
         text.glyphs = layout.glyphRuns();
+#endif
         text.height = layout.boundingRect().size().toSize().height();
     }
     m_shaped.insert(row.text, new ShapedText(text));

@@ -5,6 +5,9 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
+
+#include <memory>
 
 // Draws the rows of a list box: one line of text each, elided when it does not fit, over the
 // style's row background. Shaping the text is most of the cost of showing a list of Arabic
@@ -34,6 +37,9 @@ private:
     struct ShapedText
     {
         QList<QGlyphRun> glyphs; // relative to the top-left corner of the text's line
+        // On Windows the line itself, drawn as laid out: Qt's Windows font engines draw the
+        // glyphs of some fallback fonts (emoji) only that way.
+        std::shared_ptr<const QTextLayout> layout;
         int height = 0;
         bool elided = false;
     };

@@ -211,7 +211,12 @@ void TestFileListBox::orderIsTheNameOrderWithTiesByCodePoints()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QStringList names;
+#ifdef Q_OS_WIN
+    // Names that differ in letter case only are one file here: the order is that of the names.
+    const QStringList stems{"track", "band", "BEAT", "tRack 2", "أغنية", "Song"};
+#else
     const QStringList stems{"track", "Track", "TRACK", "tRack", "أغنية", "Song"};
+#endif
     for (int i = 0; i < 1500; ++i) {
         for (const QString &stem : stems.mid(i % 3, 4))
             names.append(QStringLiteral("%1 %2.mp3").arg(stem).arg(i % 700));

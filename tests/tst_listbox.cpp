@@ -426,8 +426,10 @@ void TestListBox::rowsLookAsTheGeneralDelegateDrawsThem_data()
 void TestListBox::rowsLookAsTheGeneralDelegateDrawsThem()
 {
     QFETCH(Qt::LayoutDirection, direction);
-    // Arabic and Latin names, one too long for the row, the current one selected with focus.
+    // Arabic and Latin names, one with an emoji (a fallback font), one too long for the row, the
+    // current one selected with focus.
     const QStringList names{QStringLiteral("01 مقدمة.mp3"), QStringLiteral("02 Night Drive.mp3"),
+                            QStringLiteral("03 😀 happy.mp3"),
                             QStringLiteral("a name far too long to fit into a row of this list "
                                            "box, so that it is cut short.mp3"),
                             QStringLiteral("نسيم")};
