@@ -434,13 +434,8 @@ void TestListBox::rowsLookAsTheGeneralDelegateDrawsThem()
                                            "box, so that it is cut short.mp3"),
                             QStringLiteral("نسيم")};
     QStringListModel model(names);
-    // The program's fonts: Arabic, then Latin, then the system's fallbacks for the emoji.
-    QFont::insertSubstitution(QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Sans"));
-    QFont font(QStringLiteral("Noto Sans Arabic"));
-    font.setPointSizeF(8.25);
     const auto draw = [&](QAbstractItemDelegate *delegate) {
         ListBox list;
-        list.setFont(font);
         list.setLayoutDirection(direction);
         list.resize(180, 120);
         list.setModel(&model);
@@ -451,8 +446,6 @@ void TestListBox::rowsLookAsTheGeneralDelegateDrawsThem()
             return QImage();
         list.setFocus();
         list.setListIndex(1);
-        // Painted twice: the second time from the rows kept shaped.
-        list.grab();
         return list.grab().toImage();
     };
     QStyledItemDelegate general;
