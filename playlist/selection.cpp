@@ -67,15 +67,6 @@ QString Selection::Entry::line() const
     return prefix % name;
 }
 
-QStringList Selection::lines() const
-{
-    QStringList result;
-    result.reserve(qsizetype(m_lines.size()));
-    for (const Slot slot : m_lines)
-        result.append(m_entries[slot].line());
-    return result;
-}
-
 Selection::Slot Selection::store(const NewEntry &entry)
 {
     Entry stored{m_nextId++, entry.name, entry.linePrefix};

@@ -12,6 +12,7 @@
 
 #include "testfiles.h"
 #include "testmessages.h"
+#include "testplaylist.h"
 #include "testprocess.h"
 
 #include <atomic>
@@ -96,7 +97,7 @@ void TestPlaylistExport::bytes()
     QFETCH(QByteArray, expected);
 
     const QString target = PlaylistExport::targetName(m_dir->filePath("list"));
-    const Outcome outcome = PlaylistExport::exportPlaylist(lines, target, encoding);
+    const Outcome outcome = TestPlaylist::exportPlaylist(lines, target, encoding);
     QVERIFY2(outcome.ok(), qPrintable(outcome.message));
     const QByteArray written = TestFiles::readAll(m_dir->filePath("list.m3u"));
     QCOMPARE(written, expected);
@@ -132,7 +133,7 @@ void TestPlaylistExport::targetName()
 void TestPlaylistExport::unencodableLinesWriteNothing()
 {
     const QString target = m_dir->filePath("list.m3u");
-    const Outcome outcome = PlaylistExport::exportPlaylist(
+    const Outcome outcome = TestPlaylist::exportPlaylist(
         {"/m/ok.mp3", "/m/日本.mp3", "/m/أغنية.mp3", "/m/😀.mp3"}, target, "windows-1256");
     QCOMPARE(outcome.status, Outcome::Status::Refused);
     // The message names the lines that cannot be written, and only those.
@@ -163,7 +164,8 @@ void TestPlaylistExport::selectionEncodesAsItsLines()
     QByteArray fromSelection;
     QByteArray fromLines;
     QVERIFY(PlaylistExport::encode(builder.selection(), &fromSelection, encoding).ok());
-    QVERIFY(PlaylistExport::encode(builder.lines(), &fromLines, encoding).ok());
+    QVERIFY(
+        TestPlaylist::encode(TestPlaylist::lines(builder.selection()), &fromLines, encoding).ok());
     QCOMPARE(fromSelection, fromLines);
     QCOMPARE(fromSelection.count("\r\n"), 3);
 
@@ -171,8 +173,9 @@ void TestPlaylistExport::selectionEncodesAsItsLines()
     const Outcome refused = PlaylistExport::encode(builder.selection(), &fromSelection, encoding);
     QCOMPARE(refused.ok(), encoding == "UTF-8");
     if (!refused.ok())
-        QCOMPARE(refused.message,
-                 PlaylistExport::encode(builder.lines(), &fromLines, encoding).message);
+        QCOMPARE(refused.message, TestPlaylist::encode(TestPlaylist::lines(builder.selection()),
+                                                       &fromLines, encoding)
+                                      .message);
 }
 
 // The system's own encoding: on Windows the ANSI code page, here the Arabic 1256, which writes an
@@ -202,7 +205,7 @@ void TestPlaylistExport::systemEncoding()
         QSKIP("needs the Arabic ANSI code page 1256");
 #endif
     const QString target = m_dir->filePath("list.m3u");
-    const Outcome outcome = PlaylistExport::exportPlaylist({"a.mp3", line}, target);
+    const Outcome outcome = TestPlaylist::exportPlaylist({"a.mp3", line}, target);
     if (expected.isEmpty()) {
         QCOMPARE(outcome.status, Outcome::Status::Refused);
         QVERIFY(outcome.message.contains(line));
@@ -232,12 +235,12 @@ void TestPlaylistExport::bigPlaylistEncodesAsItsTextWhole()
     const QByteArray expected = whole.encode(lines.join(QStringLiteral("\r\n")));
     QVERIFY(!whole.hasError());
     QByteArray bytes;
-    QVERIFY(PlaylistExport::encode(lines, &bytes, encoding).ok());
+    QVERIFY(TestPlaylist::encode(lines, &bytes, encoding).ok());
     QCOMPARE(bytes.size(), expected.size());
     QCOMPARE(bytes, expected);
 
     lines[19990] = QStringLiteral("/m/日本.mp3");
-    const Outcome refused = PlaylistExport::encode(lines, &bytes, encoding);
+    const Outcome refused = TestPlaylist::encode(lines, &bytes, encoding);
     QCOMPARE(refused.ok(), encoding == "UTF-8");
     if (!refused.ok()) {
         QVERIFY(refused.message.contains(BidiText::isolate(lines[19990])));
@@ -268,7 +271,7 @@ void TestPlaylistExport::busyThreadPoolDoesNotHoldTheEncodingUp()
     for (int i = 0; i < 20000; ++i)
         lines.append(QStringLiteral("/m/%1.mp3").arg(i));
     QByteArray bytes;
-    const bool encoded = PlaylistExport::encode(lines, &bytes, "UTF-8").ok();
+    const bool encoded = TestPlaylist::encode(lines, &bytes, "UTF-8").ok();
     release.release(threads);
     pool->waitForDone();
     QVERIFY(!heldUp);
@@ -279,7 +282,7 @@ void TestPlaylistExport::busyThreadPoolDoesNotHoldTheEncodingUp()
 void TestPlaylistExport::unknownEncodingWritesNothing()
 {
     const QString target = m_dir->filePath("list.m3u");
-    QCOMPARE(PlaylistExport::exportPlaylist({"a"}, target, "no-such-encoding").status,
+    QCOMPARE(TestPlaylist::exportPlaylist({"a"}, target, "no-such-encoding").status,
              Outcome::Status::Failed);
     QVERIFY(!QFile::exists(target));
 }
@@ -288,7 +291,7 @@ void TestPlaylistExport::replacesALongerFileEntirely()
 {
     const QString target = m_dir->filePath("list.m3u");
     QVERIFY(TestFiles::writeFile(target, QByteArray(5000, 'x')));
-    QVERIFY(PlaylistExport::exportPlaylist({"a.mp3", "b.mp3"}, target, "UTF-8").ok());
+    QVERIFY(TestPlaylist::exportPlaylist({"a.mp3", "b.mp3"}, target, "UTF-8").ok());
     QCOMPARE(TestFiles::readAll(target), QByteArray("a.mp3\r\nb.mp3"));
 }
 
@@ -297,9 +300,9 @@ void TestPlaylistExport::exportingTwiceGivesTheSameFile()
     const QString first = m_dir->filePath("one.m3u");
     const QString second = m_dir->filePath("two.m3u");
     const QStringList lines{"/m/a.mp3", "b.mp3"};
-    QVERIFY(PlaylistExport::exportPlaylist(lines, first).ok());
-    QVERIFY(PlaylistExport::exportPlaylist(lines, first).ok());
-    QVERIFY(PlaylistExport::exportPlaylist(lines, second).ok());
+    QVERIFY(TestPlaylist::exportPlaylist(lines, first).ok());
+    QVERIFY(TestPlaylist::exportPlaylist(lines, first).ok());
+    QVERIFY(TestPlaylist::exportPlaylist(lines, second).ok());
     QCOMPARE(TestFiles::readAll(first), TestFiles::readAll(second));
     QCOMPARE(TestFiles::readAll(first), QByteArray("/m/a.mp3\r\nb.mp3"));
 }
@@ -308,7 +311,7 @@ void TestPlaylistExport::targetThatIsAFolderFails()
 {
     QVERIFY(QDir(m_dir->path()).mkdir("list.m3u"));
     const QString target = m_dir->filePath("list.m3u");
-    const Outcome outcome = PlaylistExport::exportPlaylist({"a"}, target);
+    const Outcome outcome = TestPlaylist::exportPlaylist({"a"}, target);
     QCOMPARE(outcome.status, Outcome::Status::Failed);
     QVERIFY(outcome.message.contains(TestMessages::isolated(QDir::toNativeSeparators(target))));
     QVERIFY2(TestMessages::speaksOnlyArabic(outcome.message), qPrintable(outcome.message));
@@ -319,7 +322,7 @@ void TestPlaylistExport::missingFolderFails()
 {
     const QString folder = QDir::toNativeSeparators(m_dir->filePath("موسيقى"));
     const QString target = m_dir->filePath("موسيقى/list.m3u");
-    const Outcome outcome = PlaylistExport::exportPlaylist({"a"}, target);
+    const Outcome outcome = TestPlaylist::exportPlaylist({"a"}, target);
     QCOMPARE(outcome.status, Outcome::Status::Failed);
     QVERIFY(outcome.message.contains("غير موجود"));
     // The Arabic sentence names the file and the folder each set apart, left to right, so the

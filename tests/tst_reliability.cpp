@@ -14,6 +14,7 @@
 
 #include "testfiles.h"
 #include "testmessages.h"
+#include "testplaylist.h"
 #include "testprocess.h"
 
 #include <optional>
@@ -89,7 +90,7 @@ void TestReliability::saveFaults()
     QFETCH(QString, reason);
 
     m_form->builder().addAllFiles(QDir::toNativeSeparators("/music"), {"a.mp3", "b.mp3"});
-    const QStringList linesBefore = m_form->builder().lines();
+    const QStringList linesBefore = TestPlaylist::lines(m_form->builder().selection());
     QString chosen = m_dir->filePath("out/list");
     QByteArray earlier("earlier playlist");
     switch (fault) {
@@ -135,7 +136,7 @@ void TestReliability::saveFaults()
     QVERIFY2(message.contains(reason), qPrintable(message));
     // The reason is given in Arabic, not in the system's English words.
     QVERIFY2(TestMessages::speaksOnlyArabic(message), qPrintable(message));
-    QCOMPARE(m_form->builder().lines(), linesBefore);
+    QCOMPARE(TestPlaylist::lines(m_form->builder().selection()), linesBefore);
     if (fault == Fault::DiskFull)
         QCOMPARE(TestFiles::readAll(target), earlier);
     QCOMPARE(QDir(m_dir->filePath("out")).entryList(QDir::Files | QDir::Hidden),
