@@ -30,6 +30,10 @@ class TestPlaylistExport : public QObject
 {
     Q_OBJECT
 
+public:
+    enum class SaveFault { FileSizeLimit, DiskFull, ReadOnly, NoPermission, FolderGone, NameTooLong };
+    Q_ENUM(SaveFault)
+
 private slots:
     void init();
 
@@ -54,6 +58,8 @@ private slots:
     void folderWithoutWriteAccess();
     void failedWriteLeavesTheOldFile_data();
     void failedWriteLeavesTheOldFile();
+    void saveFailureReasons_data();
+    void saveFailureReasons();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -332,8 +338,6 @@ void TestPlaylistExport::missingFolderFails()
     QVERIFY2(TestMessages::speaksOnlyArabic(outcome.message), qPrintable(outcome.message));
 }
 
-namespace {} // namespace
-
 void TestPlaylistExport::folderWithoutWriteAccess_data()
 {
     QTest::addColumn<bool>("fileExists");
@@ -432,6 +436,105 @@ void TestPlaylistExport::failedWriteLeavesTheOldFile()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"list.m3u"}));
 #else
     QSKIP("needs a file size limit");
+#endif
+}
+
+void TestPlaylistExport::saveFailureReasons_data()
+{
+    QTest::addColumn<SaveFault>("fault");
+    QTest::addColumn<QString>("reason"); // "%1": the folder, set apart
+    const QString full =
+        QStringLiteral("لا تتسع المساحة الباقية على القرص لقائمة التشغيل، وقد يكون ممتلئاً.");
+    QTest::newRow("file-size limit") << SaveFault::FileSizeLimit << full;
+    QTest::newRow("full disk") << SaveFault::DiskFull << full;
+    QTest::newRow("read-only disk") << SaveFault::ReadOnly
+                                    << QStringLiteral("القرص الذي يحمل المجلد «%1» للقراءة فقط.");
+    QTest::newRow("no permission") << SaveFault::NoPermission
+                                   << QStringLiteral("لا يوجد إذن بالكتابة في المجلد «%1».");
+    QTest::newRow("folder gone") << SaveFault::FolderGone
+                                 << QStringLiteral("المجلد «%1» غير موجود.");
+    QTest::newRow("name too long") << SaveFault::NameTooLong
+                                   << QStringLiteral("اسم الملف أطول مما يقبله نظام الملفات.");
+}
+
+// Each reason the system gives for a failed save is told in its own sentence, never in the one
+// for a failure no reason fits (which would also pass for a full disk: "قد يكون ممتلئاً").
+void TestPlaylistExport::saveFailureReasons()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(SaveFault, fault);
+    QFETCH(QString, reason);
+    QString folder = m_dir->path();
+    QString name = QStringLiteral("list.m3u");
+    std::optional<TestProcess::SmallVolume> volume;
+    if (fault == SaveFault::DiskFull || fault == SaveFault::ReadOnly) {
+        folder = m_dir->filePath("volume");
+        QVERIFY(QDir().mkpath(folder));
+        volume.emplace(folder);
+        if (!volume->isMounted())
+            QSKIP("mounting a file system needs root");
+    }
+    switch (fault) {
+    case SaveFault::FileSizeLimit:
+        break;
+    case SaveFault::DiskFull: {
+        QFile filler(folder + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        while (filler.write(QByteArray(4096, 'f')) > 0) {
+        }
+        break;
+    }
+    case SaveFault::ReadOnly:
+        QVERIFY(volume->makeReadOnly());
+        break;
+    case SaveFault::NoPermission:
+        folder = m_dir->filePath("locked");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                         QFile::ExeOwner | QFile::ReadOther |
+                                                         QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner |
+                                                  QFile::ReadOther | QFile::ExeOther));
+        break;
+    case SaveFault::FolderGone:
+        folder = m_dir->filePath("gone");
+        break;
+    case SaveFault::NameTooLong:
+        name = QString(300, u'x') + ".m3u";
+        break;
+    }
+    const QString target = folder + QLatin1Char('/') + name;
+    const bool earlier = fault == SaveFault::FileSizeLimit;
+    if (earlier)
+        QVERIFY(TestFiles::writeFile(target, "old playlist"));
+
+    const QByteArray bytes(30, 'n');
+    QString message;
+    if (fault == SaveFault::NoPermission) {
+        message = TestProcess::asUnprivilegedUser(
+            [&] { return PlaylistExport::write(bytes, target).message; });
+    } else {
+        std::optional<TestProcess::FileSizeLimit> limit;
+        if (fault == SaveFault::FileSizeLimit)
+            limit.emplace(rlim_t(4));
+        const Outcome outcome = PlaylistExport::write(bytes, target);
+        QCOMPARE(outcome.status, Outcome::Status::Failed);
+        message = outcome.message;
+    }
+
+    const QString expected =
+        QStringLiteral("لم تُحفظ قائمة التشغيل في الملف «%1»، وبقي كل ملف موجود على حاله:\n%2")
+            .arg(TestMessages::isolated(QDir::toNativeSeparators(target)),
+                 reason.contains(u"%1")
+                     ? reason.arg(TestMessages::isolated(QDir::toNativeSeparators(folder)))
+                     : reason);
+    QVERIFY2(!message.contains(QStringLiteral("تعذرت الكتابة على القرص")) &&
+                 !message.contains(QStringLiteral("تعذر إنشاء الملف")),
+             qPrintable(message));
+    QCOMPARE(message, expected);
+    QCOMPARE(TestFiles::readAll(target), earlier ? QByteArray("old playlist") : "<missing>");
+#else
+    QSKIP("needs Linux mounts and a file size limit");
 #endif
 }
 
