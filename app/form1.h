@@ -8,6 +8,7 @@
 class ExplorerTree;
 class FileListBox;
 class Label3D;
+class MessageQueue;
 class ListBox;
 class Frame;
 class QLineEdit;
@@ -30,6 +31,11 @@ public:
     // The 8-bit encoding of the playlist files; empty (the default) for the system's own.
     void setPlaylistEncoding(const QByteArray &encoding) { m_encoding = encoding; }
 
+signals:
+    // An export started by Execute has come to its end: written, failed, refused or given up
+    // (for tests and the benchmark).
+    void exportFinished();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -48,11 +54,13 @@ private slots:
     void Command4_Click();
     void Command5_Click();
     void File1_FilesLeftOut(bool cut, bool unreadable);
+    void File1_Listed(bool shown);
 
 private:
     void createControls();
     void setTabOrder();
     void connectEvents();
+    void showSaving(bool saving);
     void tell(const Outcome &outcome);
     void tellFilesLeftOut(bool cut, bool unreadable);
 
@@ -62,6 +70,11 @@ private:
     bool m_placed = false;
     // Whether a listing left files out before the window was shown, to be told once it is.
     bool m_leftOutUnshown = false;
+    // Whether the listing asked for by a click in the folder tree is not in yet.
+    bool m_folderAsked = false;
+    // Whether an export is under way (from its dialog to the end of the writing).
+    bool m_exporting = false;
+    MessageQueue *m_messages = nullptr;
 
     Label3D *Label3D2 = nullptr;
     Label3D *Label3D3 = nullptr;

@@ -1,5 +1,6 @@
 #include "filelistbox.h"
 
+#include "diskpool.h"
 #include "namecollator.h"
 
 #include <QDir>
@@ -7,8 +8,10 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QPainter>
 #include <QStringListModel>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -205,6 +208,11 @@ FolderListing readFolder(const QString &folder, const FilePattern &pattern)
     return listing;
 }
 
+QString readingCaption()
+{
+    return QStringLiteral("جارٍ قراءة المجلد…");
+}
+
 QString cleanNativePath(const QString &path)
 {
     const QString absolute = QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath();
@@ -215,28 +223,40 @@ QString cleanNativePath(const QString &path)
 
 FileListBox::FileListBox(QWidget *parent)
     : ListBox(parent), m_model(new QStringListModel(this)),
-      m_path(QDir::toNativeSeparators(QDir::currentPath())),
-      m_startListing(new QFutureWatcher<FolderListing>(this))
+      m_path(QDir::toNativeSeparators(QDir::currentPath())), m_readingTimer(new QTimer(this)),
+      m_startTimer(new QTimer(this))
 {
     setModel(m_model);
-    // A list closed while its first folder is still being read leaves the reading to finish on
-    // its worker thread, with nothing to take in its result.
-    connect(m_startListing, &QFutureWatcherBase::finished, this, &FileListBox::takeStartListing);
-    m_startListing->setFuture(
-        QtConcurrent::run(readFolder, QDir::fromNativeSeparators(m_path), m_pattern));
+    m_readingTimer->setSingleShot(true);
+    m_readingTimer->setInterval(readingShownAfterMs);
+    connect(m_readingTimer, &QTimer::timeout, this, [this] { showReading(true); });
+    m_startTimer->setSingleShot(true);
+    m_startTimer->setInterval(0);
+    connect(m_startTimer, &QTimer::timeout, this, &FileListBox::startReading);
+    // The first folder is read while the window is built: its first paint does not wait for it.
+    m_readingPath = m_path;
+    m_readingTimer->start();
+    startReading();
 }
 
-bool FileListBox::setPath(const QString &path)
+FileListBox::~FileListBox()
+{
+    // A reading still running finishes on its worker thread, with nothing to take in its result.
+    if (m_reading)
+        m_reading->disconnect(this);
+}
+
+void FileListBox::setPath(const QString &path)
 {
     if (path.isEmpty())
-        return false;
-    return list(cleanNativePath(path), false);
+        return;
+    list(cleanNativePath(path), false);
 }
 
 void FileListBox::setPattern(const QString &pattern)
 {
     m_pattern = FilePattern(pattern);
-    list(m_path, false);
+    list(m_reading ? m_readingPath : m_path, false);
 }
 
 QString FileListBox::FileName() const
@@ -246,59 +266,81 @@ QString FileListBox::FileName() const
 
 QStringList FileListBox::names() const
 {
-    settle();
     return m_model->stringList();
 }
 
-bool FileListBox::Refresh()
+void FileListBox::Refresh()
 {
-    return list(m_path, true);
+    list(m_reading ? m_readingPath : m_path, true);
 }
 
-void FileListBox::settle() const
+bool FileListBox::isReading() const
 {
-    // The listing is taken in by whatever asks first; what it changes is the list's own state,
-    // not what it answers.
-    if (m_startListing)
-        const_cast<FileListBox *>(this)->takeStartListing();
+    return m_reading || m_startTimer->isActive();
 }
 
-bool FileListBox::event(QEvent *event)
+void FileListBox::whenListed(QObject *context, std::function<void()> action)
 {
-    // A key pressed before the first listing is in acts on the rows as they will be.
-    if (event->isInputEvent())
-        settle();
-    return ListBox::event(event);
-}
-
-bool FileListBox::viewportEvent(QEvent *event)
-{
-    // So does a click, and a tool tip asked for.
-    if (event->isInputEvent() || event->type() == QEvent::ToolTip)
-        settle();
-    return ListBox::viewportEvent(event);
-}
-
-void FileListBox::takeStartListing()
-{
-    if (!m_startListing)
+    if (!isReading()) {
+        m_action = nullptr;
+        action();
         return;
-    QFutureWatcher<FolderListing> *watcher = std::exchange(m_startListing, nullptr);
-    const FolderListing listing = watcher->result(); // waits while it is still being read
-    watcher->disconnect(this);
-    watcher->deleteLater();
-    if (listing.read)
-        showListing(m_path, listing, false);
+    }
+    m_actionContext = context;
+    m_action = std::move(action);
 }
 
-bool FileListBox::list(const QString &path, bool keepCurrent)
+void FileListBox::list(const QString &path, bool keepCurrent)
 {
-    settle();
-    const FolderListing listing = readFolder(QDir::fromNativeSeparators(path), m_pattern);
-    if (!listing.read)
-        return false;
-    showListing(path, listing, keepCurrent);
-    return true;
+    if (!isReading())
+        m_readingTimer->start();
+    if (m_reading) {
+        // The reading asked for before goes on to its end on its thread; its result is dropped.
+        m_reading->disconnect(this);
+        m_reading->deleteLater();
+        m_reading = nullptr;
+    }
+    m_readingPath = path;
+    m_readingKeepsCurrent = keepCurrent;
+    // What one handler asks for (the extension box sets the pattern up to four times in one
+    // change) makes one reading, started from the event loop.
+    m_startTimer->start();
+}
+
+void FileListBox::startReading()
+{
+    m_startTimer->stop();
+    auto *watcher = new QFutureWatcher<FolderListing>(this);
+    m_reading = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, path = m_readingPath, keepCurrent = m_readingKeepsCurrent] {
+                takeListing(watcher, path, keepCurrent);
+            });
+    watcher->setFuture(QtConcurrent::run(DiskPool::instance(), readFolder,
+                                         QDir::fromNativeSeparators(m_readingPath), m_pattern));
+}
+
+void FileListBox::takeListing(QFutureWatcher<FolderListing> *watcher, const QString &path,
+                              bool keepCurrent)
+{
+    watcher->deleteLater();
+    if (watcher != m_reading)
+        return;
+    m_reading = nullptr;
+    m_readingTimer->stop();
+    showReading(false);
+    const FolderListing listing = watcher->result();
+    if (listing.read)
+        showListing(path, listing, keepCurrent);
+    emit Listed(listing.read);
+
+    // What waited for the rows acts on them now, unless it went away meanwhile or another
+    // listing was asked for in the signal's handlers.
+    if (isReading())
+        return;
+    std::function<void()> action = std::exchange(m_action, nullptr);
+    if (action && m_actionContext)
+        action();
 }
 
 void FileListBox::showListing(const QString &path, const FolderListing &listing, bool keepCurrent)
@@ -322,4 +364,32 @@ void FileListBox::showListing(const QString &path, const FolderListing &listing,
     m_toldUnreadable = m_toldUnreadable || unreadable;
     if (cut || unreadable)
         emit FilesLeftOut(cut, unreadable);
+}
+
+void FileListBox::showReading(bool reading)
+{
+    if (reading == m_showsReading)
+        return;
+    m_showsReading = reading;
+    if (reading)
+        viewport()->setCursor(Qt::BusyCursor);
+    else
+        viewport()->unsetCursor();
+    // Screen readers hear the list's description change (Qt tells them of it).
+    setAccessibleDescription(reading ? readingCaption() : QString());
+    viewport()->update();
+}
+
+void FileListBox::paintEvent(QPaintEvent *event)
+{
+    ListBox::paintEvent(event);
+    if (!m_showsReading)
+        return;
+    // A band across the top of the list, over the rows that are still those of before.
+    QPainter painter(viewport());
+    const QRect band(0, 0, viewport()->width(), rowHeight() + 6);
+    painter.fillRect(band, palette().toolTipBase());
+    painter.setPen(palette().color(QPalette::ToolTipText));
+    painter.drawText(band.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignRight,
+                     readingCaption());
 }

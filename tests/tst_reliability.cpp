@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "testfiles.h"
+#include "testlistings.h"
 #include "testmessages.h"
 #include "testprocess.h"
 
@@ -24,6 +25,8 @@
 #ifdef Q_OS_LINUX
 #include <sys/mount.h>
 #endif
+
+using TestListings::listed;
 
 // What the main window does with faults while saving, odd names on disk and any text in the
 // extension box: a clear message, nothing lost, no wrong line, no crash.
@@ -122,7 +125,7 @@ void TestReliability::saveFaults()
     Messages::setNextAnswer(QMessageBox::Yes);
     Messages::setNextAnswer(QMessageBox::Ok);
     const int boxes = Messages::count();
-    click("Command1");
+    QVERIFY(execute());
     const int asked = Messages::count() - boxes;
 #ifdef Q_OS_UNIX
     full.reset();
@@ -144,7 +147,7 @@ void TestReliability::saveFaults()
     // The window goes on working: the next save succeeds.
     QVERIFY(m_form->isEnabled());
     SaveDialog::setNextFileName(m_dir->filePath("out/second"));
-    click("Command1");
+    QVERIFY(execute());
     QCOMPARE(TestFiles::readAll(m_dir->filePath("out/second.m3u")),
              QDir::toNativeSeparators("/music/a.mp3\r\n/music/b.mp3").toUtf8());
 }
@@ -181,7 +184,8 @@ void TestReliability::oddNamesOnDisk()
     QFETCH(QString, name);
     QFETCH(QString, bareLine);
     QVERIFY(TestFiles::writeFile(m_dir->filePath("music/" + name)));
-    QVERIFY(file1()->setPath(music()));
+    file1()->setPath(music());
+    QVERIFY(listed(*file1()));
     QCOMPARE(file1()->ListCount(), 1);
     QCOMPARE(file1()->List(0), name);
 
@@ -189,7 +193,7 @@ void TestReliability::oddNamesOnDisk()
     m_form->findChild<QRadioButton *>("optB")->click();
     click("Command2");
     SaveDialog::setNextFileName(m_dir->filePath("out/list"));
-    click("Command1");
+    QVERIFY(execute());
     const QString fullLine = music() + QDir::separator() + name;
     QCOMPARE(TestFiles::readAll(m_dir->filePath("out/list.m3u")),
              (fullLine + "\r\n" + QDir::toNativeSeparators(bareLine)).toUtf8());
@@ -201,12 +205,13 @@ void TestReliability::oddNamesOnDisk()
 void TestReliability::folderThatVanishesWhileShown()
 {
     QVERIFY(TestFiles::writeFile(m_dir->filePath("music/a.mp3")));
-    QVERIFY(file1()->setPath(music()));
+    file1()->setPath(music());
+    QVERIFY(listed(*file1()));
     QVERIFY(QDir(music()).removeRecursively());
 
     click("Command2"); // the name still shown is added; the playlist may name a lost file
     SaveDialog::setNextFileName(m_dir->filePath("out/list"));
-    click("Command1"); // saves, then reads the vanished folder again
+    QVERIFY(execute()); // saves, then reads the vanished folder again
     QCOMPARE(TestFiles::readAll(m_dir->filePath("out/list.m3u")),
              (music() + QDir::separator() + "a.mp3").toUtf8());
     QCOMPARE(file1()->Path(), music());
@@ -223,12 +228,13 @@ void TestReliability::folderDeeperThanTheOldPathLimit()
     const QString deep = QDir::toNativeSeparators(m_dir->filePath(relative));
     QVERIFY(deep.size() > 300);
     QVERIFY(TestFiles::writeFile(m_dir->filePath(relative + "/a.mp3")));
-    QVERIFY(file1()->setPath(deep));
+    file1()->setPath(deep);
+    QVERIFY(listed(*file1()));
     QCOMPARE(file1()->ListCount(), 1);
 
     click("Command2");
     SaveDialog::setNextFileName(m_dir->filePath(relative + "/list"));
-    click("Command1");
+    QVERIFY(execute());
     QCOMPARE(TestFiles::readAll(m_dir->filePath(relative + "/list.m3u")),
              (deep + QDir::separator() + "a.mp3").toUtf8());
 }
@@ -243,8 +249,11 @@ void TestReliability::hugeFolder()
             m_dir->filePath(QString("music/%1.mp3").arg(i, 6, 10, QChar(u'0')))));
     // The cut is told, naming the folder and both counts.
     Messages::setNextAnswer(QMessageBox::Ok);
-    QVERIFY(file1()->setPath(music()));
+    file1()->setPath(music());
+    const int boxes = Messages::count();
+    QVERIFY(listed(*file1()));
     QCOMPARE(file1()->ListCount(), ListBox::maxCount);
+    QTRY_COMPARE(Messages::count(), boxes + 1);
     for (const QString &part :
          {music(), QString::number(total), QString::number(ListBox::maxCount)})
         QVERIFY2(Messages::lastText().contains(part), qPrintable(Messages::lastText()));
@@ -255,6 +264,7 @@ void TestReliability::hugeFolder()
     Messages::setNextAnswer(QMessageBox::Ok);
     click("Command2");
     QCOMPARE(m_form->builder().selection().count(), ListBox::maxCount);
+    QTRY_COMPARE(Messages::count(), boxes + 2);
     QVERIFY(Messages::lastText().contains("32767"));
 }
 
@@ -315,7 +325,7 @@ void TestReliability::fullSmallFileSystem()
     SaveDialog::setNextFileName(where + "/list");
     Messages::setNextAnswer(QMessageBox::Yes);
     Messages::setNextAnswer(QMessageBox::Ok);
-    click("Command1");
+    QVERIFY(execute());
     QVERIFY2(Messages::lastText().contains("ممتلئ"), qPrintable(Messages::lastText()));
     QCOMPARE(TestFiles::readAll(target), QByteArray("earlier playlist"));
     QCOMPARE(QDir(where).entryList(QDir::Files | QDir::Hidden),
@@ -342,7 +352,7 @@ void TestReliability::readOnlyFileSystem()
         SaveDialog::setNextFileName(chosen);
         Messages::setNextAnswer(QMessageBox::Yes);
         Messages::setNextAnswer(QMessageBox::Ok);
-        click("Command1");
+        QVERIFY(execute());
         Messages::clearAnswers();
         const QString message = Messages::lastText();
         QVERIFY2(message.contains("للقراءة فقط"), qPrintable(message));
@@ -364,17 +374,19 @@ void TestReliability::volumeThatGoesAway()
         QSKIP("mounting a file system needs root");
     QVERIFY(TestFiles::writeFile(where + "/a.mp3"));
     QVERIFY(TestFiles::writeFile(where + "/b.mp3"));
-    QVERIFY(file1()->setPath(where));
+    file1()->setPath(where);
+    QVERIFY(listed(*file1()));
     QCOMPARE(file1()->ListCount(), 2);
     click("Command2");
 
     volume.unmount();
     // What was chosen stays chosen; the list shows what the folder holds now.
-    QVERIFY(file1()->Refresh());
+    file1()->Refresh();
+    QVERIFY(listed(*file1()));
     QCOMPARE(file1()->ListCount(), 0);
     QCOMPARE(m_form->builder().selection().count(), 2);
     SaveDialog::setNextFileName(m_dir->filePath("out/list"));
-    click("Command1");
+    QVERIFY(execute());
     QCOMPARE(TestFiles::readAll(m_dir->filePath("out/list.m3u")),
              (where + "/a.mp3\r\n" + where + "/b.mp3").toUtf8());
 #else
@@ -416,12 +428,14 @@ void TestReliability::anyTextInTheExtensionBox()
 #endif
         QVERIFY(TestFiles::writeFile(m_dir->filePath(QString("music/") + QString::fromUtf8(name))));
     }
-    QVERIFY(file1()->setPath(music()));
+    file1()->setPath(music());
+    QVERIFY(listed(*file1()));
 
     auto *text1 = m_form->findChild<QLineEdit *>("Text1");
     text1->setMaxLength(32767);
     text1->setText(text);
     QCOMPARE(file1()->Pattern(), "*." + text);
+    QVERIFY(listed(*file1()));
     QStringList rows;
     for (int i = 0; i < file1()->ListCount(); ++i)
         rows.append(file1()->List(i));
