@@ -256,7 +256,7 @@ void FileListBox::setPath(const QString &path)
 void FileListBox::setPattern(const QString &pattern)
 {
     m_pattern = FilePattern(pattern);
-    list(m_reading ? m_readingPath : m_path, false);
+    list(isReading() ? m_readingPath : m_path, false);
 }
 
 QString FileListBox::FileName() const
@@ -271,7 +271,7 @@ QStringList FileListBox::names() const
 
 void FileListBox::Refresh()
 {
-    list(m_reading ? m_readingPath : m_path, true);
+    list(isReading() ? m_readingPath : m_path, true);
 }
 
 bool FileListBox::isReading() const
