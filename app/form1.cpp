@@ -334,9 +334,11 @@ void Form1::Command1_Click()
             return;
         }
         const QString target = PlaylistExport::targetName(Coco->FileName());
+        showSaving(true);
         onDisk(
             this, [target] { return QFileInfo::exists(target) && !QFileInfo(target).isDir(); },
             [this, bytes, target](bool exists) {
+                showSaving(false);
                 if (exists) {
                     const auto answer = Messages::ask(
                         this, programName,

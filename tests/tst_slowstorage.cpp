@@ -5,6 +5,7 @@
 #include "form1.h"
 #include "mainwindowtest.h"
 #include "messages.h"
+#include "savedialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,6 +43,7 @@ private slots:
     void actionsDuringAReadTakeTheFolderAskedFor();
     void exitWithAReadThatNeverReturnsEndsTheProcess();
     void startBesideAVolumeWhoseSizeNeverComesOpensTheWindow();
+    void saveIntoAFolderThatNeverAnswersCanBeLeft();
 
 private:
     QString folder(const char *name) const { return nativePath(QString::fromLatin1(name)); }
@@ -228,10 +230,21 @@ void TestSlowStorage::startBesideAVolumeWhoseSizeNeverComesOpensTheWindow()
     QCOMPARE(said, QStringLiteral("shown"));
 }
 
+// A save into a folder that never answers shows that it is saving, and the window still
+// answers and can be closed, which ends the process; nothing is written there.
+void TestSlowStorage::saveIntoAFolderThatNeverAnswersCanBeLeft()
+{
+    const QString stuck = QFileInfo(m_dir->filePath("stuck")).absoluteFilePath();
+    const QString said = runChild("save", m_dir->path(), {"KORVELA_SLOW_FOLDERS=" + stuck + "=-1"});
+    QCOMPARE(said, QStringLiteral("saving; closed"));
+    QCOMPARE(QDir(stuck).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
 namespace {
 
-// What the child process does: as the program, it shows the main window, and then either asks
-// to leave while its first folder is read (answering Yes) or says that the window is shown.
+// What the child process does: as the program, it shows the main window, and then asks to
+// leave while its first folder is read (answering Yes), says that the window is shown, or saves
+// a playlist into the folder "stuck" and closes the window while the save goes on.
 int childMain(int argc, char **argv, const char *mode)
 {
     QApplication app(argc, argv);
@@ -243,6 +256,19 @@ int childMain(int argc, char **argv, const char *mode)
             return 2;
         std::puts("shown");
         return 0;
+    }
+    if (std::strcmp(mode, "save") == 0) {
+        form1.builder().addChosenFile(QStringLiteral("/music"), QStringLiteral("a.mp3"));
+        SaveDialog::setNextFileName(QDir::current().filePath(QStringLiteral("stuck/list")));
+        form1.findChild<QPushButton *>("Command1")->click();
+        QTimer::singleShot(500, &form1, [&] {
+            if (form1.cursor().shape() == Qt::BusyCursor)
+                std::fputs("saving; ", stdout);
+            std::puts("closed");
+            std::fflush(stdout);
+            form1.close();
+        });
+        return app.exec();
     }
     auto *file1 = form1.findChild<FileListBox *>("File1");
     QTimer::singleShot(300, &form1, [&] {

@@ -2,7 +2,7 @@
 // path are held back when the path lies under a prefix named in the environment.
 //
 //   KORVELA_SLOW_FOLDERS="prefix=ms;prefix=ms"  folders opened, and files and folders looked at
-//                                               (stat, statx), under the prefix
+//                                               (stat, statx, access), under the prefix
 //   KORVELA_SLOW_VOLUMES="prefix=ms;..."        the size of the volume holding the path (statfs,
 //                                               statvfs)
 //
@@ -109,6 +109,21 @@ int lstat64(const char *path, struct stat64 *buffer)
     holdBack("KORVELA_SLOW_FOLDERS", path);
     REAL(lstat64);
     return real(path, buffer);
+}
+
+int access(const char *path, int mode)
+{
+    holdBack("KORVELA_SLOW_FOLDERS", path);
+    REAL(access);
+    return real(path, mode);
+}
+
+int faccessat(int dirfd, const char *path, int mode, int flags)
+{
+    if (dirfd == AT_FDCWD)
+        holdBack("KORVELA_SLOW_FOLDERS", path);
+    REAL(faccessat);
+    return real(dirfd, path, mode, flags);
 }
 
 int statfs(const char *path, struct statfs *buffer)
