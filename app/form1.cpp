@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -258,8 +259,10 @@ void Form1::ET_OnDirChanged()
     File1->setPath(ET->Path());
 }
 
-void Form1::File1_Listed(bool)
+void Form1::File1_Listed(bool shown)
 {
+    if (shown)
+        m_toldGone.clear();
     // A folder that cannot be shown leaves the file list as it was, and says nothing; the
     // tree's highlight then goes back to the folder that the list shows.
     if (std::exchange(m_folderAsked, false))
@@ -284,8 +287,88 @@ void Form1::File1_DblClick()
     // During a reading the rows are those of before: the file chosen is the current one once
     // the folder asked for is listed.
     File1->whenListed(this, [this] {
-        tell(m_builder.addChosenFile(File1->Path(), File1->List(File1->ListIndex())));
+        const QString name = File1->List(File1->ListIndex());
+        if (name.isEmpty())
+            emit filesChosen();
+        else
+            choose(QStringList{name}, false);
     });
+}
+
+void Form1::choose(const QStringList &names, bool all)
+{
+    // The files are looked at off the UI thread; the choices are added in the order they were
+    // made, each once its look is over.
+    auto choice = std::make_shared<Choice>(Choice{File1->Path(), names, all, std::nullopt});
+    m_choices.push_back(choice);
+    File1->checkPresent(this, names, [this, choice](const FileListBox::Absence &absence) {
+        choice->absence = absence;
+        while (!m_choices.empty() && m_choices.front()->absence) {
+            const std::shared_ptr<Choice> next = m_choices.front();
+            m_choices.pop_front();
+            addChoice(*next);
+        }
+        if (m_choices.empty() && std::exchange(m_exportWaits, false))
+            Command1_Click();
+    });
+}
+
+void Form1::addChoice(const Choice &choice)
+{
+    const FileListBox::Absence &absence = *choice.absence;
+    const QString folder = BidiText::isolate(choice.folder);
+    if (absence.folderGone) {
+        // Said once for the folder, however often its files are chosen.
+        if (m_toldGone != choice.folder) {
+            m_toldGone = choice.folder;
+            m_messages->post(
+                programName,
+                QStringLiteral("المجلد «%1» لم يعد موجوداً، فلم يُضف منه شيء.").arg(folder),
+                QMessageBox::Warning);
+        }
+        emit filesChosen();
+        return;
+    }
+
+    QStringList present = choice.names;
+    if (!absence.names.isEmpty()) {
+        const QSet<QString> absent(absence.names.cbegin(), absence.names.cend());
+        present.removeIf([&](const QString &name) { return absent.contains(name); });
+    }
+    QStringList sentences;
+    qsizetype gone = 0;
+    for (const QString &name : absence.names) {
+        // A name whose bytes are not text reaches the list with stand-in characters: written
+        // out, it would name a file that does not exist.
+        if (name.contains(QChar::ReplacementCharacter)) {
+            sentences.append(QStringLiteral("لم يُضف الملف «%1»: اسمه ليس نصاً صالحاً بترميز "
+                                            "النظام، فلو كُتب لدلّ على ملف آخر.")
+                                 .arg(BidiText::isolate(name)));
+        } else if (!choice.all) {
+            sentences.append(QStringLiteral("لم يُضف الملف «%1»: لم يعد موجوداً في المجلد «%2».")
+                                 .arg(BidiText::isolate(name), folder));
+        } else {
+            ++gone;
+        }
+    }
+    if (gone > 0) {
+        sentences.prepend(QStringLiteral("لم تُضف ملفات لم تعد موجودة في المجلد «%1»: عددها %2.")
+                              .arg(folder, QString::number(gone)));
+    }
+
+    Outcome outcome = Outcome::done();
+    if (choice.all)
+        outcome = m_builder.addAllFiles(choice.folder, present);
+    else if (!present.isEmpty())
+        outcome = m_builder.addChosenFile(choice.folder, present.constFirst());
+    if (!outcome.message.isEmpty())
+        sentences.prepend(outcome.message);
+    if (!sentences.isEmpty()) {
+        m_messages->post(programName, sentences.join(u'\n'),
+                         outcome.status == Outcome::Status::Failed ? QMessageBox::Critical
+                                                                   : QMessageBox::Warning);
+    }
+    emit filesChosen();
 }
 
 void Form1::List1_DblClick()
@@ -305,9 +388,14 @@ void Form1::optB_Click()
 
 void Form1::Command1_Click()
 {
-    // The dialog opens on the folder asked for last, once it is listed.
+    // The dialog opens on the folder asked for last, once it is listed, and the playlist
+    // holds the files chosen before, once they are added.
     if (File1->isReading()) {
         File1->whenListed(this, [this] { Command1_Click(); });
+        return;
+    }
+    if (!m_choices.empty()) {
+        m_exportWaits = true;
         return;
     }
 
@@ -381,7 +469,7 @@ void Form1::Command2_Click()
 {
     // The names of the folder asked for last, once they are in; the list's own names, shared
     // rather than copied.
-    File1->whenListed(this, [this] { tell(m_builder.addAllFiles(File1->Path(), File1->names())); });
+    File1->whenListed(this, [this] { choose(File1->names(), true); });
 }
 
 void Form1::Command3_Click()

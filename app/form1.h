@@ -1,12 +1,16 @@
 #pragma once
 
+#include "filelistbox.h"
 #include "playlistbuilder.h"
 
 #include <QPixmap>
 #include <QWidget>
 
+#include <deque>
+#include <memory>
+#include <optional>
+
 class ExplorerTree;
-class FileListBox;
 class Label3D;
 class MessageQueue;
 class ListBox;
@@ -35,6 +39,9 @@ signals:
     // An export started by Execute has come to its end: written, failed, refused or given up
     // (for tests and the benchmark).
     void exportFinished();
+    // Files chosen in the file list (a double-click, Enter, Select all) have been added, or
+    // refused (for tests and the benchmark).
+    void filesChosen();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -60,6 +67,16 @@ private:
     void createControls();
     void setTabOrder();
     void connectEvents();
+    // Files of File1 chosen to be added: all of them (Select all) or the one double-clicked.
+    struct Choice
+    {
+        QString folder;
+        QStringList names;
+        bool all = false;
+        std::optional<FileListBox::Absence> absence; // once they have been looked at
+    };
+    void choose(const QStringList &names, bool all);
+    void addChoice(const Choice &choice);
     void showSaving(bool saving);
     void tell(const Outcome &outcome);
     void tellFilesLeftOut(bool cut, bool unreadable);
@@ -75,6 +92,12 @@ private:
     // Whether an export is under way (from its dialog to the end of the writing).
     bool m_exporting = false;
     MessageQueue *m_messages = nullptr;
+    // Choices waiting for their look at the disk, oldest first.
+    std::deque<std::shared_ptr<Choice>> m_choices;
+    // Whether Execute waits for them.
+    bool m_exportWaits = false;
+    // The folder last said to be gone, so that it is said once.
+    QString m_toldGone;
 
     Label3D *Label3D2 = nullptr;
     Label3D *Label3D3 = nullptr;

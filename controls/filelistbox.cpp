@@ -3,6 +3,7 @@
 #include "diskpool.h"
 #include "namecollator.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QEvent>
@@ -31,6 +32,9 @@ struct FolderListing
     QStringList names;
     qsizetype matching = 0;
     qsizetype unreadable = 0;
+    // When the folder was last changed, as it stood just before it was read, and when it was read.
+    QDateTime changed;
+    QDateTime readAt;
 };
 
 namespace {
@@ -208,6 +212,45 @@ FolderListing readFolder(const QString &folder, const FilePattern &pattern)
     return listing;
 }
 
+// readFolder(), with when the folder was last changed.
+FolderListing readStampedFolder(const QString &folder, const FilePattern &pattern)
+{
+    const QDateTime readAt = QDateTime::currentDateTimeUtc();
+    const QDateTime changed = QFileInfo(folder).lastModified();
+    FolderListing listing = readFolder(folder, pattern);
+    listing.changed = changed;
+    listing.readAt = readAt;
+    return listing;
+}
+
+// Runs on a worker thread: which of the names, shown from a listing of the folder, are no
+// longer files there.
+FileListBox::Absence findAbsent(const QString &folder, const QStringList &names,
+                                const QDateTime &changed, const QDateTime &readAt)
+{
+    FileListBox::Absence absence;
+    const QFileInfo info(folder);
+    if (!info.isDir()) {
+        absence.folderGone = true;
+        return absence;
+    }
+    // A folder changed since it was read has a later time of change. One whose time is the
+    // same and lies well before the reading (more than the two seconds by which the coarsest
+    // file systems round it) holds every name read, and no name needs a look of its own; but
+    // a name with stand-in characters may be one whose bytes were not text and names no file.
+    const bool unchanged =
+        changed.isValid() && info.lastModified() == changed && changed.secsTo(readAt) > 2;
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    for (const QString &name : names) {
+        if (unchanged && !name.contains(QChar::ReplacementCharacter))
+            continue;
+        const QFileInfo file(prefix + name);
+        if (!file.exists() || file.isDir())
+            absence.names.append(name);
+    }
+    return absence;
+}
+
 QString readingCaption()
 {
     return QStringLiteral("جارٍ قراءة المجلد…");
@@ -290,6 +333,19 @@ void FileListBox::whenListed(QObject *context, std::function<void()> action)
     m_action = std::move(action);
 }
 
+void FileListBox::checkPresent(QObject *context, const QStringList &names,
+                               std::function<void(const Absence &)> then) const
+{
+    auto *watcher = new QFutureWatcher<Absence>(context);
+    connect(watcher, &QFutureWatcherBase::finished, context, [watcher, then = std::move(then)] {
+        watcher->deleteLater();
+        then(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(DiskPool::instance(), findAbsent,
+                                         QDir::fromNativeSeparators(m_path), names, m_changed,
+                                         m_readAt));
+}
+
 void FileListBox::list(const QString &path, bool keepCurrent)
 {
     if (!isReading())
@@ -316,7 +372,7 @@ void FileListBox::startReading()
             [this, watcher, path = m_readingPath, keepCurrent = m_readingKeepsCurrent] {
                 takeListing(watcher, path, keepCurrent);
             });
-    watcher->setFuture(QtConcurrent::run(DiskPool::instance(), readFolder,
+    watcher->setFuture(QtConcurrent::run(DiskPool::instance(), readStampedFolder,
                                          QDir::fromNativeSeparators(m_readingPath), m_pattern));
 }
 
@@ -354,6 +410,8 @@ void FileListBox::showListing(const QString &path, const FolderListing &listing,
     }
     m_matching = listing.matching;
     m_unreadable = listing.unreadable;
+    m_changed = listing.changed;
+    m_readAt = listing.readAt;
     m_model->setStringList(listing.names);
     if (!current.isEmpty())
         setListIndex(int(listing.names.indexOf(current)));

@@ -3,6 +3,7 @@
 #include "filepattern.h"
 #include "listbox.h"
 
+#include <QDateTime>
 #include <QPointer>
 
 #include <functional>
@@ -59,6 +60,20 @@ public:
     // while one waits replaces it. Dropped when `context` goes.
     void whenListed(QObject *context, std::function<void()> action);
 
+    // What a look at names shown found: the folder gone, or those of the names that are no
+    // longer files of it.
+    struct Absence
+    {
+        bool folderGone = false;
+        QStringList names;
+    };
+    // Looks off the UI thread whether the names, shown by the list, are still files of its
+    // folder (a name whose bytes were not text in the system's encoding, shown with stand-in
+    // characters, names no file), and then calls `then` from the event loop; nothing once
+    // `context` is gone.
+    void checkPresent(QObject *context, const QStringList &names,
+                      std::function<void(const Absence &)> then) const;
+
     // True when the folder holds more matching files than the list can show; it then shows
     // the first maxCount of them in sorted order.
     bool isTruncated() const { return matchingCount() > maxCount; }
@@ -101,6 +116,9 @@ private:
     qsizetype m_unreadable = 0;
     bool m_toldCut = false;
     bool m_toldUnreadable = false;
+    // When the folder shown was last changed before it was read, and when it was read.
+    QDateTime m_changed;
+    QDateTime m_readAt;
     // The listing asked for last while it is read; null when none is.
     QFutureWatcher<FolderListing> *m_reading = nullptr;
     // What that listing is of.

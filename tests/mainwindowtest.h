@@ -89,6 +89,18 @@ protected:
         return true;
     }
 
+    // Clicks Select all and waits until the files are added or refused, and for what that tells
+    // to be told. False, with the test failed, when that does not come within 20 s.
+    bool selectAll()
+    {
+        QSignalSpy chosen(m_form.get(), &Form1::filesChosen);
+        button("Command2")->click();
+        if (chosen.isEmpty() && !chosen.wait(20000))
+            return false;
+        QCoreApplication::sendPostedEvents();
+        return true;
+    }
+
     ListBox *list(const char *name) const { return m_form->findChild<ListBox *>(name); }
     FileListBox *file1() const { return m_form->findChild<FileListBox *>("File1"); }
     QAbstractButton *button(const char *name) const

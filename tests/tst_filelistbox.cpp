@@ -14,9 +14,11 @@
 #include "testprocess.h"
 
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 #endif
 
@@ -59,6 +61,7 @@ private slots:
     void doubleClickOnARowRaisesDblClick();
     void moreThanMaxCountShowsTheFirstInOrder();
     void unreadableNamesAreCounted();
+    void namesNoLongerThereAreFound();
 
 private:
     QString fixture(const QString &name) const { return m_dir->filePath(name); }
@@ -499,6 +502,45 @@ void TestFileListBox::unreadableNamesAreCounted()
 #else
     QSKIP("names are always text here");
 #endif
+}
+
+// Which of the names shown are no longer files of the folder, looked at off the UI thread: a
+// file removed, a name with stand-in characters that names no file (while a name that really
+// holds the stand-in is a file like any other), the whole folder gone. A folder unchanged since
+// it was read is trusted to hold the names read, but for those with stand-ins.
+void TestFileListBox::namesNoLongerThereAreFound()
+{
+    const QString genuine = QString("ok%1.mp3").arg(QChar(QChar::ReplacementCharacter));
+    const QString undecoded = QString("%1%1.mp3").arg(QChar(QChar::ReplacementCharacter));
+    QVERIFY(TestFiles::writeFile(fixture(genuine)));
+#ifdef Q_OS_UNIX
+    // Last changed an hour before it is read.
+    const timeval past[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    QVERIFY(::utimes(QFile::encodeName(m_dir->path()).constData(), past) == 0);
+#endif
+    m_list->Refresh();
+    QVERIFY(listed(*m_list));
+    const auto absent = [&](const QStringList &names) {
+        std::optional<FileListBox::Absence> found;
+        m_list->checkPresent(m_list.get(), names,
+                             [&](const FileListBox::Absence &absence) { found = absence; });
+        if (!QTest::qWaitFor([&] { return found.has_value(); }, 20000))
+            return FileListBox::Absence{true, {"<no answer>"}};
+        return *found;
+    };
+
+    FileListBox::Absence found = absent({"A.MP3", genuine, undecoded, "noext"});
+    QVERIFY(!found.folderGone);
+    QCOMPARE(found.names, QStringList{undecoded});
+
+    QVERIFY(QFile::remove(fixture("C.txt")));
+    found = absent({"A.MP3", "C.txt", genuine, undecoded});
+    QVERIFY(!found.folderGone);
+    QCOMPARE(found.names, (QStringList{"C.txt", undecoded}));
+
+    QVERIFY(m_dir->remove());
+    found = absent({"A.MP3"});
+    QVERIFY(found.folderGone);
 }
 
 QTEST_MAIN(TestFileListBox)

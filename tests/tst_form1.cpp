@@ -111,8 +111,12 @@ void TestForm1::cleanup()
 
 void TestForm1::doubleClickRow(ListBox *list, int row)
 {
+    // A file chosen in File1 is added once it has been looked at on the disk.
+    QSignalSpy chosen(m_form.get(), &Form1::filesChosen);
     const QPoint centre = list->visualRect(list->model()->index(row, 0)).center();
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+    if (list == file1())
+        QVERIFY(chosen.wait());
 }
 
 void TestForm1::controlsStandWhereTheWindowWasDesigned_data()
@@ -609,10 +613,10 @@ void TestForm1::doubleClicksAddAndRemove()
 void TestForm1::selectAllAndDeleteAll()
 {
     const QString folder = QDir::toNativeSeparators(m_dir->filePath("music")) + QDir::separator();
-    button("Command2")->click();
+    QVERIFY(selectAll());
     QCOMPARE(rows(list("List2")), QStringList({folder + "a.mp3", folder + "b.mp3", folder + "C.MP3",
                                                folder + "notes.txt", folder + "README"}));
-    button("Command2")->click();
+    QVERIFY(selectAll());
     QCOMPARE(list("List1")->ListCount(), 10);
     button("Command3")->click();
     QCOMPARE(list("List1")->ListCount(), 0);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +28,7 @@
 #endif
 
 using TestListings::listed;
+using TestListings::settled;
 
 // What the main window does with faults while saving, odd names on disk and any text in the
 // extension box: a clear message, nothing lost, no wrong line, no crash.
@@ -47,7 +49,7 @@ private slots:
     void saveFaults();
     void oddNamesOnDisk_data();
     void oddNamesOnDisk();
-    void folderThatVanishesWhileShown();
+    void filesThatVanishWhileShownAreRefused();
     void folderDeeperThanTheOldPathLimit();
     void hugeFolder();
     void fullSmallFileSystem();
@@ -189,9 +191,9 @@ void TestReliability::oddNamesOnDisk()
     QCOMPARE(file1()->ListCount(), 1);
     QCOMPARE(file1()->List(0), name);
 
-    click("Command2");
+    QVERIFY(selectAll());
     m_form->findChild<QRadioButton *>("optB")->click();
-    click("Command2");
+    QVERIFY(selectAll());
     SaveDialog::setNextFileName(m_dir->filePath("out/list"));
     QVERIFY(execute());
     const QString fullLine = music() + QDir::separator() + name;
@@ -202,18 +204,52 @@ void TestReliability::oddNamesOnDisk()
     QVERIFY(QFileInfo::exists(QDir(music()).filePath(bareLine)));
 }
 
-void TestReliability::folderThatVanishesWhileShown()
+// Files deleted while their folder is shown are not chosen: a double-click (or Enter) names
+// the file, Select all tells how many in one message and adds the rest, and a folder that is
+// gone is said once. What was chosen before stays chosen and is saved.
+void TestReliability::filesThatVanishWhileShownAreRefused()
 {
-    QVERIFY(TestFiles::writeFile(m_dir->filePath("music/a.mp3")));
+    for (const char *name : {"a.mp3", "b.mp3", "c.mp3"})
+        QVERIFY(TestFiles::writeFile(m_dir->filePath(QString("music/") + name)));
     file1()->setPath(music());
     QVERIFY(listed(*file1()));
-    QVERIFY(QDir(music()).removeRecursively());
+    const QString folder = TestMessages::isolated(music());
+    const QString a = music() + QDir::separator() + "a.mp3";
 
-    click("Command2"); // the name still shown is added; the playlist may name a lost file
+    QVERIFY(QFile::remove(m_dir->filePath("music/b.mp3")));
+    QVERIFY(QFile::remove(m_dir->filePath("music/c.mp3")));
+    const int boxes = Messages::count();
+    for (int i = 0; i < 3; ++i)
+        Messages::setNextAnswer(QMessageBox::Ok);
+    QVERIFY(selectAll());
+    QCOMPARE(m_form->builder().lines(), QStringList{a});
+    QCOMPARE(Messages::count(), boxes + 1);
+    QCOMPARE(Messages::lastText(),
+             QString("لم تُضف ملفات لم تعد موجودة في المجلد «%1»: عددها 2.").arg(folder));
+
+    QVERIFY(QFile::remove(m_dir->filePath("music/a.mp3")));
+    QSignalSpy chosen(m_form.get(), &Form1::filesChosen);
+    file1()->setFocus();
+    file1()->setListIndex(0);
+    QTest::keyClick(file1(), Qt::Key_Return);
+    QVERIFY(chosen.wait());
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(Messages::count(), boxes + 2);
+    QCOMPARE(Messages::lastText(), QString("لم يُضف الملف «%1»: لم يعد موجوداً في المجلد «%2».")
+                                       .arg(TestMessages::isolated("a.mp3"), folder));
+
+    QVERIFY(QDir(music()).removeRecursively());
+    QVERIFY(selectAll());
+    QVERIFY(selectAll());
+    QCOMPARE(Messages::count(), boxes + 3);
+    QCOMPARE(Messages::lastText(),
+             QString("المجلد «%1» لم يعد موجوداً، فلم يُضف منه شيء.").arg(folder));
+    QCOMPARE(m_form->builder().lines(), QStringList{a});
+
     SaveDialog::setNextFileName(m_dir->filePath("out/list"));
     QVERIFY(execute()); // saves, then reads the vanished folder again
-    QCOMPARE(TestFiles::readAll(m_dir->filePath("out/list.m3u")),
-             (music() + QDir::separator() + "a.mp3").toUtf8());
+    QCOMPARE(TestFiles::readAll(m_dir->filePath("out/list.m3u")), a.toUtf8());
+    QVERIFY(settled(*file1()));
     QCOMPARE(file1()->Path(), music());
     QVERIFY(m_form->isEnabled());
 }
@@ -232,7 +268,7 @@ void TestReliability::folderDeeperThanTheOldPathLimit()
     QVERIFY(listed(*file1()));
     QCOMPARE(file1()->ListCount(), 1);
 
-    click("Command2");
+    QVERIFY(selectAll());
     SaveDialog::setNextFileName(m_dir->filePath(relative + "/list"));
     QVERIFY(execute());
     QCOMPARE(TestFiles::readAll(m_dir->filePath(relative + "/list.m3u")),
@@ -258,11 +294,11 @@ void TestReliability::hugeFolder()
          {music(), QString::number(total), QString::number(ListBox::maxCount)})
         QVERIFY2(Messages::lastText().contains(part), qPrintable(Messages::lastText()));
 
-    click("Command2");
+    QVERIFY(selectAll());
     QCOMPARE(m_form->builder().selection().count(), ListBox::maxCount);
     // Another select all would pass the limit: refused whole, with a message.
     Messages::setNextAnswer(QMessageBox::Ok);
-    click("Command2");
+    QVERIFY(selectAll());
     QCOMPARE(m_form->builder().selection().count(), ListBox::maxCount);
     QTRY_COMPARE(Messages::count(), boxes + 2);
     QVERIFY(Messages::lastText().contains("32767"));
@@ -377,7 +413,7 @@ void TestReliability::volumeThatGoesAway()
     file1()->setPath(where);
     QVERIFY(listed(*file1()));
     QCOMPARE(file1()->ListCount(), 2);
-    click("Command2");
+    QVERIFY(selectAll());
 
     volume.unmount();
     // What was chosen stays chosen; the list shows what the folder holds now.

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -104,12 +105,12 @@ void TestSlowStorage::clickFolder(const QString &path)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->nameRect(item).center());
 }
 
-// While a folder takes 1.5 s to open, an event posted at the click is handled at once; the
-// list shows that it reads after a moment (caption, busy pointer, the description a screen
+// While each look at a folder takes half a second, an event posted at the click is handled at once;
+// the list shows that it reads after a moment (caption, busy pointer, the description a screen
 // reader hears), keeps the rows it had until the names come, and then shows them alone.
 void TestSlowStorage::windowAnswersDuringASlowRead()
 {
-    slowDown("slow", 1500);
+    slowDown("slow", 500);
     QElapsedTimer clock;
     qint64 answeredAfter = -1;
     clock.start();
@@ -137,7 +138,7 @@ void TestSlowStorage::windowAnswersDuringASlowRead()
 // when they come, are dropped.
 void TestSlowStorage::newestFolderWins()
 {
-    slowDown("slow", 600);
+    slowDown("slow", 300);
     clickFolder(folder("slow"));
     QTRY_VERIFY(file1()->showsReading());
     clickFolder(folder("other"));
@@ -166,7 +167,7 @@ void TestSlowStorage::actionsDuringAReadTakeTheFolderAskedFor_data()
 void TestSlowStorage::actionsDuringAReadTakeTheFolderAskedFor()
 {
     QFETCH(QString, action);
-    slowDown("slow", 600);
+    slowDown("slow", 300);
     clickFolder(folder("slow"));
     QTRY_VERIFY(file1()->showsReading());
     const QString sep = QDir::separator();
@@ -183,9 +184,12 @@ void TestSlowStorage::actionsDuringAReadTakeTheFolderAskedFor()
         text1->selectAll();
         QTest::keyClicks(text1, "txt");
     }
+    QSignalSpy chosen(m_form.get(), &Form1::filesChosen);
     QVERIFY(listed(*file1()));
     QCOMPARE(file1()->Path(), folder("slow"));
     QCOMPARE(rows(), action == "Text1" ? QStringList{} : QStringList({"x.mp3", "y.mp3", "z.mp3"}));
+    if (action.startsWith("Command2"))
+        QVERIFY(chosen.count() > 0 || chosen.wait());
     QCOMPARE(m_form->builder().lines(), expected);
 }
 
