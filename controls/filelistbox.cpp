@@ -11,6 +11,7 @@
 #include <QFutureWatcher>
 #include <QPainter>
 #include <QStringListModel>
+#include <QTextOption>
 #include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
@@ -448,6 +449,8 @@ void FileListBox::paintEvent(QPaintEvent *event)
     const QRect band(0, 0, viewport()->width(), rowHeight() + 6);
     painter.fillRect(band, palette().toolTipBase());
     painter.setPen(palette().color(QPalette::ToolTipText));
-    painter.drawText(band.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignRight,
-                     readingCaption());
+    // An Arabic caption, read right to left whatever the list's own direction.
+    QTextOption option(Qt::AlignVCenter | Qt::AlignRight);
+    option.setTextDirection(Qt::RightToLeft);
+    painter.drawText(QRectF(band.adjusted(4, 0, -4, 0)), readingCaption(), option);
 }

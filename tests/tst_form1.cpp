@@ -531,8 +531,10 @@ void TestForm1::filesLeftOutAreToldOncePerFolder()
         QString("في المجلد «%1» ملفات مطابقة للملحق أكثر").arg(isolated(big))));
     // Saving a playlist there reads it again without a word.
     SaveDialog::setNextFileName(big + "/list");
+    QSignalSpy exported(&form, &Form1::exportFinished);
     form.findChild<QAbstractButton *>("Command1")->click();
-    QTRY_VERIFY(QFile::exists(big + "/list.m3u"));
+    QVERIFY(exported.wait());
+    QVERIFY(QFile::exists(big + "/list.m3u"));
     QVERIFY(listed(*list));
     QCoreApplication::processEvents();
     QCOMPARE(Messages::count(), boxes + 3);

@@ -26,6 +26,7 @@ using TestListings::listed;
 // The stand-in for a slow or stuck disk (tests/slowdisk), linked into this test before the C
 // library: see there for the variables that hold the calls back.
 extern "C" int korvela_slowdisk_loaded();
+extern "C" long korvela_slowdisk_opened();
 
 // The main window over folders that take long to read and folders that never answer, as on a
 // network share, a disk that spins up, or a mount whose server has gone.
@@ -42,6 +43,7 @@ private slots:
     void newestFolderWins();
     void actionsDuringAReadTakeTheFolderAskedFor_data();
     void actionsDuringAReadTakeTheFolderAskedFor();
+    void extensionBoxReadsTheFolderOncePerChange();
     void exitWithAReadThatNeverReturnsEndsTheProcess();
     void startBesideAVolumeWhoseSizeNeverComesOpensTheWindow();
     void saveIntoAFolderThatNeverAnswersCanBeLeft();
@@ -191,6 +193,24 @@ void TestSlowStorage::actionsDuringAReadTakeTheFolderAskedFor()
     if (action.startsWith("Command2"))
         QVERIFY(chosen.count() > 0 || chosen.wait());
     QCOMPARE(m_form->builder().lines(), expected);
+}
+
+// Emptying the extension box sets the pattern four times (its handler runs again, nested,
+// when it puts "." back): the folder is read once.
+void TestSlowStorage::extensionBoxReadsTheFolderOncePerChange()
+{
+    qputenv("KORVELA_COUNTED_FOLDERS", QFile::encodeName(m_dir->filePath("fast")) + "=0");
+    auto *text1 = m_form->findChild<QLineEdit *>("Text1");
+    text1->setText("mp3");
+    QVERIFY(listed(*file1()));
+    const long before = korvela_slowdisk_opened();
+    text1->selectAll();
+    QTest::keyClick(text1, Qt::Key_Backspace);
+    QCOMPARE(text1->text(), QStringLiteral("."));
+    QVERIFY(listed(*file1()));
+    QCOMPARE(korvela_slowdisk_opened() - before, 1);
+    QCOMPARE(rows(), QStringList({"a.mp3", "b.mp3"}));
+    qunsetenv("KORVELA_COUNTED_FOLDERS");
 }
 
 QString TestSlowStorage::runChild(const QString &mode, const QString &workingFolder,

@@ -6,6 +6,9 @@
 //   KORVELA_SLOW_VOLUMES="prefix=ms;..."        the size of the volume holding the path (statfs,
 //                                               statvfs)
 //
+//   KORVELA_COUNTED_FOLDERS="prefix=0"          folders opened under the prefix are counted
+//                                               (korvela_slowdisk_opened())
+//
 // A delay of -1 is a call that never returns, as on a network mount whose server has gone. The
 // variables are read at every call, so a test may change them as it goes. Linked into a test
 // (before the C library), or preloaded into a program with LD_PRELOAD.
@@ -68,8 +71,19 @@ int korvela_slowdisk_loaded(void)
     return 1;
 }
 
+static long opened;
+
+// How many folders have been opened under KORVELA_COUNTED_FOLDERS's prefix.
+long korvela_slowdisk_opened(void)
+{
+    return __atomic_load_n(&opened, __ATOMIC_SEQ_CST);
+}
+
 DIR *opendir(const char *path)
 {
+    const char *counted = getenv("KORVELA_COUNTED_FOLDERS");
+    if (counted && path && path[0] == '/' && strncmp(path, counted, strcspn(counted, "=")) == 0)
+        __atomic_add_fetch(&opened, 1, __ATOMIC_SEQ_CST);
     holdBack("KORVELA_SLOW_FOLDERS", path);
     REAL(opendir);
     return real(path);
