@@ -241,8 +241,13 @@ qint64 Scenarios::waitPainted(QAbstractItemView *view, int rows, const QElapsedT
 void Scenarios::showFolder(int count)
 {
     const QString folder = native(m_fixture.folder(count));
-    if (m_file1->Path() != folder)
+    if (m_file1->Path() != folder) {
         setFile1Path(m_file1, folder, count);
+        // The listing comes from the event loop; the rows painted before may be as many.
+        const QDeadlineTimer deadline(60000);
+        while (m_file1->isReading() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
     waitPainted(m_file1, std::min(count, int(ListBox::maxCount)));
     drain();
     if (m_file1->Path() != folder)

@@ -33,9 +33,10 @@ struct FolderListing
     QStringList names;
     qsizetype matching = 0;
     qsizetype unreadable = 0;
-    // When the folder was last changed, as it stood just before it was read, and when it was read.
-    QDateTime changed;
-    QDateTime readAt;
+    // When the folder's entries last changed, as it stood just before it was read (changeTime()),
+    // and when it was read, in nanoseconds since 1970.
+    qint64 changed = -1;
+    qint64 readAt = 0;
 };
 
 namespace {
@@ -213,11 +214,27 @@ FolderListing readFolder(const QString &folder, const FilePattern &pattern)
     return listing;
 }
 
+// When the entries of the folder last changed (its time of modification), in nanoseconds since
+// 1970, as finely as the platform gives it; -1 when it cannot be known.
+qint64 changeTime(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    struct stat status
+    {};
+    if (::stat(QFile::encodeName(folder).constData(), &status) != 0)
+        return -1;
+    return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+#else
+    const QDateTime changed = QFileInfo(folder).lastModified();
+    return changed.isValid() ? changed.toMSecsSinceEpoch() * 1000000 : -1;
+#endif
+}
+
 // readFolder(), with when the folder was last changed.
 FolderListing readStampedFolder(const QString &folder, const FilePattern &pattern)
 {
-    const QDateTime readAt = QDateTime::currentDateTimeUtc();
-    const QDateTime changed = QFileInfo(folder).lastModified();
+    const qint64 readAt = QDateTime::currentMSecsSinceEpoch() * 1000000;
+    const qint64 changed = changeTime(folder);
     FolderListing listing = readFolder(folder, pattern);
     listing.changed = changed;
     listing.readAt = readAt;
@@ -226,21 +243,23 @@ FolderListing readStampedFolder(const QString &folder, const FilePattern &patter
 
 // Runs on a worker thread: which of the names, shown from a listing of the folder, are no
 // longer files there.
-FileListBox::Absence findAbsent(const QString &folder, const QStringList &names,
-                                const QDateTime &changed, const QDateTime &readAt)
+FileListBox::Absence findAbsent(const QString &folder, const QStringList &names, qint64 changed,
+                                qint64 readAt)
 {
     FileListBox::Absence absence;
-    const QFileInfo info(folder);
-    if (!info.isDir()) {
+    if (!QFileInfo(folder).isDir()) {
         absence.folderGone = true;
         return absence;
     }
-    // A folder changed since it was read has a later time of change. One whose time is the
-    // same and lies well before the reading (more than the two seconds by which the coarsest
-    // file systems round it) holds every name read, and no name needs a look of its own; but
-    // a name with stand-in characters may be one whose bytes were not text and names no file.
-    const bool unchanged =
-        changed.isValid() && info.lastModified() == changed && changed.secsTo(readAt) > 2;
+    // A folder whose entries changed since it was read has another time of change, unless the
+    // file system keeps that time too coarsely (whole seconds, or two, as FAT does) and the
+    // change came within the same step. A time with digits below the millisecond is kept
+    // finely; a coarse one is trusted when it lies well before the reading. A folder found
+    // unchanged holds every name read, and no name needs a look of its own; but a name with
+    // stand-in characters may be one whose bytes were not text and names no file.
+    constexpr qint64 coarsestStep = 2'000'000'000; // nanoseconds
+    const bool unchanged = changed >= 0 && changeTime(folder) == changed &&
+                           (changed % 1000000 != 0 || readAt - changed > coarsestStep);
     const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
     for (const QString &name : names) {
         if (unchanged && !name.contains(QChar::ReplacementCharacter))

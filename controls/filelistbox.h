@@ -3,7 +3,6 @@
 #include "filepattern.h"
 #include "listbox.h"
 
-#include <QDateTime>
 #include <QPointer>
 
 #include <functional>
@@ -116,9 +115,9 @@ private:
     qsizetype m_unreadable = 0;
     bool m_toldCut = false;
     bool m_toldUnreadable = false;
-    // When the folder shown was last changed before it was read, and when it was read.
-    QDateTime m_changed;
-    QDateTime m_readAt;
+    // When the folder shown last changed before it was read, and when it was read (ns).
+    qint64 m_changed = -1;
+    qint64 m_readAt = 0;
     // The listing asked for last while it is read; null when none is.
     QFutureWatcher<FolderListing> *m_reading = nullptr;
     // What that listing is of.

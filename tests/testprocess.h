@@ -56,8 +56,10 @@ private:
 inline QString asUnprivilegedUser(const std::function<QString()> &attempt)
 {
     // A lock that another thread holds at the fork stays held in the child for ever: the disk
-    // readings still running (those whose results were dropped) are let finish first.
+    // readings still running (those whose results were dropped), and the sorts they hand to the
+    // global pool, are let finish first.
     DiskPool::instance()->waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return QStringLiteral("no pipe to the child process");
