@@ -257,6 +257,8 @@ void Form1::ET_OnDirChanged()
     // The list reads the folder in the background; File1_Listed follows when it is in.
     m_folderAsked = true;
     File1->setPath(ET->Path());
+    if (!File1->isReading()) // not a folder path at all: nothing to wait for
+        File1_Listed(false);
 }
 
 void Form1::File1_Listed(bool shown)

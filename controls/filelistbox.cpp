@@ -255,13 +255,20 @@ FileListBox::Absence findAbsent(const QString &folder, const QStringList &names,
     // file system keeps that time too coarsely (whole seconds, or two, as FAT does) and the
     // change came within the same step. A time with digits below the millisecond is kept
     // finely; a coarse one is trusted when it lies well before the reading. A folder found
-    // unchanged holds every name read, and no name needs a look of its own; but a name with
-    // stand-in characters may be one whose bytes were not text and names no file.
+    // unchanged holds every name read, and no name needs a look of its own.
     constexpr qint64 coarsestStep = 2'000'000'000; // nanoseconds
     const bool unchanged = changed >= 0 && changeTime(folder) == changed &&
                            (changed % 1000000 != 0 || readAt - changed > coarsestStep);
+#ifdef Q_OS_UNIX
+    // The names listed here are the bytes on disk, decoded: a stand-in character in one is the
+    // file's own.
+    if (unchanged)
+        return absence;
+#endif
     const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
     for (const QString &name : names) {
+        // Elsewhere the system may have given a name whose bytes were not text with stand-in
+        // characters, and such a name names no file.
         if (unchanged && !name.contains(QChar::ReplacementCharacter))
             continue;
         const QFileInfo file(prefix + name);
