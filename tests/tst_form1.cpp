@@ -26,6 +26,7 @@
 #include "testfiles.h"
 #include "testlistings.h"
 #include "testmessages.h"
+#include "testplaylist.h"
 #include "testprocess.h"
 
 #ifdef Q_OS_UNIX
@@ -343,7 +344,7 @@ void TestForm1::extensionBox()
     QVERIFY(settled(*file1()));
     QCOMPARE(rows(file1()), files);
     // The choice of files is not touched by the filter.
-    QCOMPARE(m_form->builder().lines(),
+    QCOMPARE(TestPlaylist::lines(m_form->builder().selection()),
              QStringList({QDir::toNativeSeparators("/elsewhere/kept.mp3")}));
 }
 
@@ -431,7 +432,8 @@ void TestForm1::folderThatCannotBeShownKeepsTheFileList()
             return "the folder clicked is never read";
         if (file1()->Path() != music || file1()->ListCount() != 5)
             return "the file list changed";
-        if (m_form->builder().lines() != QStringList({QDir::toNativeSeparators("/x/kept.mp3")}))
+        if (TestPlaylist::lines(m_form->builder().selection()) !=
+            QStringList({QDir::toNativeSeparators("/x/kept.mp3")}))
             return "the chosen files changed";
         const auto highlighted =
             shown ? QList<QTreeWidgetItem *>{shown} : QList<QTreeWidgetItem *>{};

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "testlistings.h"
+#include "testplaylist.h"
 
 using TestListings::listed;
 
@@ -192,7 +193,7 @@ void TestSlowStorage::actionsDuringAReadTakeTheFolderAskedFor()
     QCOMPARE(rows(), action == "Text1" ? QStringList{} : QStringList({"x.mp3", "y.mp3", "z.mp3"}));
     if (action.startsWith("Command2"))
         QVERIFY(chosen.count() > 0 || chosen.wait());
-    QCOMPARE(m_form->builder().lines(), expected);
+    QCOMPARE(TestPlaylist::lines(m_form->builder().selection()), expected);
 }
 
 // Emptying the extension box sets the pattern four times (its handler runs again, nested,
