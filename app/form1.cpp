@@ -481,11 +481,17 @@ void Form1::Command3_Click()
 
 void Form1::Command4_Click()
 {
-    const auto answer = Messages::ask(
-        this, programName, QStringLiteral("هل تريد حقا الخروج من البرنامج"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Information);
-    if (answer == QMessageBox::Yes)
-        close();
+    // The question is asked from the event loop, not inside the click's own mouse or key event.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const auto answer = Messages::ask(
+                this, programName, QStringLiteral("هل تريد حقا الخروج من البرنامج"),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Information);
+            if (answer == QMessageBox::Yes)
+                close();
+        },
+        Qt::QueuedConnection);
 }
 
 void Form1::Command5_Click()

@@ -142,6 +142,7 @@ void TestDialogs::questionsAsShown()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     if (question == u"exit") {
         form.findChild<QPushButton *>(QStringLiteral("Command4"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.finished(), 10000); // asked from the event loop
     } else {
         SaveDialog::setNextFileName(root.filePath(QStringLiteral("list")));
         QVERIFY(executed(form));

@@ -739,7 +739,11 @@ void TestForm1::exitQuestion()
 {
     m_form->builder().addChosenFile("/m", "a.mp3");
     Messages::setNextAnswer(QMessageBox::No);
+    const int boxes = Messages::count();
     button("Command4")->click();
+    // Asked from the event loop once the click is over.
+    QCOMPARE(Messages::count(), boxes);
+    QTRY_COMPARE(Messages::count(), boxes + 1);
     QCOMPARE(Messages::last(),
              (Messages::Box{"Korvela", "هل تريد حقا الخروج من البرنامج", QMessageBox::Information,
                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes}));
@@ -748,7 +752,7 @@ void TestForm1::exitQuestion()
 
     Messages::setNextAnswer(QMessageBox::Yes);
     button("Command4")->click();
-    QVERIFY(!m_form->isVisible());
+    QTRY_VERIFY(!m_form->isVisible());
 }
 
 void TestForm1::aboutOpensTheAboutWindowModally()
