@@ -45,7 +45,8 @@ void SaveDialog::prepare(std::function<void()> ready)
     auto *watcher = new QFutureWatcher<QString>(this);
     auto *patience = new QTimer(watcher);
     patience->setSingleShot(true);
-    const auto answer = [this, call, watcher, patience, ready](const QString &folder) {
+    const auto answer = [this, call, watcher, patience,
+                         ready = std::move(ready)](const QString &folder) {
         patience->stop();
         watcher->disconnect(this);
         watcher->deleteLater();
