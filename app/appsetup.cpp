@@ -9,6 +9,10 @@
 #include <QLocale>
 #include <QTranslator>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
 namespace AppSetup {
 
 QString uiFontFamily()
@@ -32,6 +36,12 @@ QFont designFont(const QString &family, qreal pointSize)
 void apply(QApplication &app)
 {
     app.setApplicationName(QStringLiteral("Korvela"));
+#ifdef Q_OS_UNIX
+    // A limit on the size of the files the program may write (ulimit -f, a quota enforced so)
+    // would end it in the middle of a save, with every chosen file and no word. Ignored, the
+    // write fails with "file too large", and the save says so and keeps any earlier playlist.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // The window's own 32-pixel icon, and the drawings of the other sizes for title bars,
     // task switchers and scaled screens that ask for them; read when they are first asked for.
     app.setWindowIcon(DeferredIcon::make([] {

@@ -6,7 +6,8 @@ class QApplication;
 
 // What every start of the program sets up before the first window opens: Qt's own Arabic
 // translation for the standard dialogs and message boxes, the fonts that stand in for the
-// design's font names, the default window font and the program's icon.
+// design's font names, the default window font and the program's icon; on Unix, a limit on
+// the size of written files makes a write fail rather than end the program.
 namespace AppSetup {
 
 // The family that serves wherever the windows name "MS Sans Serif": a font with Arabic script.
