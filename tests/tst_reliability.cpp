@@ -204,6 +204,10 @@ void TestReliability::oddNamesOnDisk_data()
 #endif
     QTest::newRow("comment sign") << "#1.mp3"
                                   << "./#1.mp3";
+    // The bytes of a UTF-8 byte-order mark begin the name; it is part of the name.
+    QTest::newRow("byte-order mark")
+        << QChar(0xFEFF) + QString("song.mp3") << QChar(0xFEFF) + QString("song.mp3");
+    QTest::newRow("only a byte-order mark") << QString(QChar(0xFEFF)) << QString(QChar(0xFEFF));
     QTest::newRow("255 bytes") << QString(251, u'n') + ".mp3" << QString(251, u'n') + ".mp3";
     QTest::newRow("254 bytes of arabic")
         << QString(125, QChar(0x0645)) + ".mp3" << QString(125, QChar(0x0645)) + ".mp3";
