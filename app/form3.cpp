@@ -12,9 +12,13 @@
 #include <QShowEvent>
 #include <QWindow>
 
+// A dialog of the main window, as the about window is (not of the about window, which closes
+// while this one loads): the window manager keeps it above the main window and gives it no entry
+// of its own in a task bar.
 Form3::Form3(QWidget *aboutWindow)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(aboutWindow ? aboutWindow->parentWidget() : nullptr,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::MSWindowsFixedSizeDialogHint),
       m_aboutWindow(aboutWindow), m_focusWindow(QGuiApplication::focusWindow())
 {
     setObjectName(QStringLiteral("Form3"));

@@ -8,6 +8,7 @@
 #include "modaldriver.h"
 #include "savedialog.h"
 #include "testwindows.h"
+#include "twips.h"
 #include "windowplacement.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -117,6 +119,11 @@ private slots:
     void windowsOpenCentredByTheirFrame_data();
     void windowsOpenCentredByTheirFrame();
     void centredAgainOnceTheWindowIsOnTheScreen();
+    void aboutAndHelpWindowsAreDialogsOfTheMainWindow();
+    void mainWindowKeepsItsDesignedSize_data();
+    void mainWindowKeepsItsDesignedSize();
+    void windowsMinimisedUnderADialogComeBack_data();
+    void windowsMinimisedUnderADialogComeBack();
 
 private:
     QPalette m_standard;
@@ -476,6 +483,119 @@ void TestWindowHabits::centredAgainOnceTheWindowIsOnTheScreen()
     window.move(10, 10);
     QApplication::processEvents();
     QCOMPARE(window.frameGeometry().topLeft(), QPoint(10, 10));
+}
+
+// The about and help windows are dialogs of the main window, which a window manager keeps above
+// it and minimises, if at all, with it: the help window too, although the about window that
+// opens it closes first.
+void TestWindowHabits::aboutAndHelpWindowsAreDialogsOfTheMainWindow()
+{
+    Form1 main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QStringList dialogsOfTheMainWindow;
+    const auto note = [&](QWidget *dialog) {
+        if (dialog->windowType() == Qt::Dialog && dialog->windowHandle() &&
+            dialog->windowHandle()->transientParent() == main.windowHandle())
+            dialogsOfTheMainWindow.append(dialog->objectName());
+    };
+    ModalDriver script({
+        ModalDriver::on<Form2>([&](Form2 *about) {
+            note(about);
+            ModalDriver::clickLater(about->findChild<QPushButton *>("Command1"));
+        }),
+        ModalDriver::on<Form3>([&](Form3 *help) {
+            note(help);
+            ModalDriver::clickLater(help->findChild<QPushButton *>("Command1"));
+        }),
+    });
+    main.findChild<QPushButton *>("Command5")->click();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(dialogsOfTheMainWindow, (QStringList{"Form2", "Form3"}));
+}
+
+void TestWindowHabits::mainWindowKeepsItsDesignedSize_data()
+{
+    QTest::addColumn<Qt::WindowState>("state");
+    QTest::newRow("maximised") << Qt::WindowMaximized;
+    QTest::newRow("full screen") << Qt::WindowFullScreen;
+}
+
+// A window manager may maximise the main window, which has no maximise button (openbox ignores
+// the hints that say so): it is put back at once to its designed size, where it stood.
+void TestWindowHabits::mainWindowKeepsItsDesignedSize()
+{
+    QFETCH(Qt::WindowState, state);
+    Form1 main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    const QRect placed = main.geometry();
+    QCOMPARE(placed.size(), Twips::size(11535, 7170));
+
+    main.setWindowState(state);
+    QCOMPARE(main.windowState(), state);
+    QTRY_COMPARE(main.windowState(), Qt::WindowNoState);
+    QTRY_COMPARE(main.geometry(), placed);
+}
+
+void TestWindowHabits::windowsMinimisedUnderADialogComeBack_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QStringList>("minimised");
+    QTest::newRow("about window") << "Form2" << QStringList{"Form2"};
+    // As openbox minimises a dialog: with the window it belongs to.
+    QTest::newRow("about window with the main window") << "Form2" << QStringList{"Form2", "Form1"};
+    QTest::newRow("main window under the about window") << "Form2" << QStringList{"Form1"};
+    QTest::newRow("help window with the main window") << "Form3" << QStringList{"Form3", "Form1"};
+}
+
+// A window minimised while a modal window is up would leave nothing of the program on a screen
+// without a task bar, and the program could not go on until it came back: it comes back at once,
+// with the modal window active.
+void TestWindowHabits::windowsMinimisedUnderADialogComeBack()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QStringList, minimised);
+    Form1 main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    bool wereMinimised = false;
+    bool cameBack = false;
+    const auto window = [&](QWidget *modal, const QString &name) {
+        return name == main.objectName() ? static_cast<QWidget *>(&main) : modal;
+    };
+    QList<ModalDriver::Step> steps;
+    if (dialog == "Form3") {
+        steps.append(ModalDriver::on<Form2>([](Form2 *about) {
+            ModalDriver::clickLater(about->findChild<QPushButton *>("Command1"));
+        }));
+    }
+    steps.append([&](QWidget *modal) {
+        if (!modal || modal->objectName() != dialog)
+            return false;
+        wereMinimised = true;
+        for (const QString &name : std::as_const(minimised)) {
+            QWidget *target = window(modal, name);
+            target->setWindowState(target->windowState() | Qt::WindowMinimized);
+            wereMinimised = wereMinimised && target->isMinimized();
+        }
+        return true;
+    });
+    steps.append([&](QWidget *modal) {
+        if (!modal || main.isMinimized() || modal->isMinimized() ||
+            QApplication::activeWindow() != modal)
+            return false;
+        cameBack = true;
+        modal->close();
+        return true;
+    });
+    ModalDriver script(steps, ModalDriver::Then::WaitForDeadline, 5000);
+    main.findChild<QPushButton *>("Command5")->click();
+
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(wereMinimised);
+    QVERIFY(cameBack);
+    QVERIFY(!main.isMinimized());
 }
 
 QTEST_MAIN(TestWindowHabits)
