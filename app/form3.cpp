@@ -27,11 +27,13 @@ Form3::Form3(QWidget *aboutWindow)
     setFixedSize(Twips::size(5385, 5460));
 
     // Window-frame colour behind, highlighted-text colour for the printed text: black and
-    // white in the standard scheme.
+    // white in the standard scheme; a scheme in which they read poorly together gives its
+    // darkest and lightest colours instead.
     const QPalette system = palette();
+    const VbColor::ColourPair pair = VbColor::readable(0x80000006, 0x8000000E, system);
     QPalette colours = system;
-    colours.setColor(QPalette::Window, VbColor::resolve(0x80000006, system));
-    colours.setColor(QPalette::WindowText, VbColor::resolve(0x8000000E, system));
+    colours.setColor(QPalette::Window, pair.ground);
+    colours.setColor(QPalette::WindowText, pair.text);
     setPalette(colours);
     setAutoFillBackground(true);
 

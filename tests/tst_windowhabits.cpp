@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
@@ -90,6 +91,33 @@ QList<bool> inkedColumns(QWidget *control)
         }
     }
     return inked;
+}
+
+// Fusion's dark colours, as Qt 6.5 and later give them under a dark desktop: light text on dark
+// grey, the shadow darker still.
+QPalette fusionDarkPalette()
+{
+    const QColor windowText(240, 240, 240);
+    const QColor window(50, 50, 50);
+    const QColor dark = window.darker(150);
+    QPalette fusion(windowText, window, window.lighter(150), dark, window.darker(130), windowText,
+                    window.darker(140));
+    fusion.setColor(QPalette::Midlight, window.darker(130).lighter(110));
+    fusion.setColor(QPalette::Shadow, dark.darker(135));
+    fusion.setColor(QPalette::HighlightedText, windowText);
+    fusion.setColor(QPalette::Highlight, QColor(48, 140, 198));
+    return fusion;
+}
+
+// A colour scheme as qt6ct stores it: the active colours of every palette role, in the order of
+// the roles, as "#aarrggbb" separated by commas.
+QPalette qt6ctScheme(const char *activeColours)
+{
+    QPalette scheme;
+    const QStringList colours = QString::fromLatin1(activeColours).split(u',');
+    for (int role = 0; role < colours.size() && role < QPalette::NColorRoles; ++role)
+        scheme.setColor(QPalette::ColorRole(role), QColor(colours.at(role).trimmed()));
+    return scheme;
 }
 
 } // namespace
@@ -399,26 +427,75 @@ void TestWindowHabits::tabComesIntoTheOptionsOnTheCheckedOne()
 
 void TestWindowHabits::helpTextIsReadableUnderLightAndDarkSchemes_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::newRow("standard") << false;
-    QTest::newRow("dark") << true;
+    QTest::addColumn<QPalette>("scheme");
+    QTest::newRow("standard") << QApplication::palette();
+    QTest::newRow("dark") << darkPalette();
+    QTest::newRow("Fusion light")
+        << std::unique_ptr<QStyle>(QStyleFactory::create("Fusion"))->standardPalette();
+    QTest::newRow("Fusion dark") << fusionDarkPalette();
+    // The schemes that qt6ct ships, as it stores them.
+    QTest::newRow("qt6ct airy") << qt6ctScheme(
+        "#ff000000, #ffdcdcdc, #ffdcdcdc, #ff5e5c5b, #ff646464, #ffe1e1e1, #ff000000, #ff0a0a0a, "
+        "#ff0a0a0a, #ffc8c8c8, #ffffffff, #ffe7e4e0, #ff0986d3, #ff0a0a0a, #ff0986d3, #ffa70b06, "
+        "#ff5c5b5a, #ffffffff, #ff646464, #ff050505, #80000000");
+    QTest::newRow("qt6ct darker") << qt6ctScheme(
+        "#ffffffff, #ff424245, #ff979797, #ff5e5c5b, #ff302f2e, #ff4a4947, #ffffffff, #ffffffff, "
+        "#ffffffff, #ff3d3d3d, #ff222020, #ffe7e4e0, #ff12608a, #fff9f9f9, #ff0986d3, #ffa70b06, "
+        "#ff5c5b5a, #ffffffff, #ff3f3f36, #ffffffff, #80ffffff");
+    QTest::newRow("qt6ct dusk") << qt6ctScheme(
+        "#ff000000, #ff7f7f7f, #ffffffff, #ffcbc7c4, #ff7f7f7f, #ffb8b5b2, #ff000000, #ffffffff, "
+        "#ff000000, #ff7f7f7f, #ff7f7f7f, #ff707070, #ff308cc6, #ffffffff, #ff0000ff, #ffff00ff, "
+        "#ff7f7f7f, #ff000000, #ff7f7f7f, #ff000000, #80000000");
+    QTest::newRow("qt6ct ia_ora") << qt6ctScheme(
+        "#ff000000, #ffeff3f7, #ffffffff, #ffe9e7e3, #ffc7cbce, #ffa0a0a4, #ff000000, #ffffffff, "
+        "#ff000000, #ffeff3f7, #ffeff3f7, #ffb8bbbe, #ff4965ae, #ffffffff, #ff0000ff, #ffff00ff, "
+        "#ffeff3f7, #ff000000, #ffffffdc, #ff000000, #80000000");
+    QTest::newRow("qt6ct sand") << qt6ctScheme(
+        "#ff000000, #ffffffdc, #ff979797, #ff5e5c5b, #ff302f2e, #ff4a4947, #ff000000, #ff000000, "
+        "#ff000000, #ffffffdc, #ffffffdc, #ffe7e4e0, #ff5f5b5d, #fff9f9f9, #ff0986d3, #ffa70b06, "
+        "#ffffffdc, #ff000000, #ff3f3f36, #ff000000, #80000000");
+    QTest::newRow("qt6ct simple") << qt6ctScheme(
+        "#ff000000, #ffefebe7, #ffffffff, #ffcbc7c4, #ff9f9d9a, #ffb8b5b2, #ff000000, #ffffffff, "
+        "#ff000000, #ffffffff, #ffefebe7, #ffb1aeab, #ff308cc6, #ffffffff, #ff0000ff, #ffff0000, "
+        "#fff7f5f3, #ff000000, #ffffffdc, #ff000000, #80000000");
+    QTest::newRow("qt6ct waves") << qt6ctScheme(
+        "#ffb0b0b0, #ff010b2c, #ff979797, #ff5e5c5b, #ff302f2e, #ff4a4947, #ffb0b0b0, #ffb0b0b0, "
+        "#ffb0b0b0, #ff010b2c, #ff010b2c, #ffb0b0b0, #ff302f2e, #ffb0b0b0, #ff0986d3, #ffa70b06, "
+        "#ff5c5b5a, #ffffffff, #ff0a0a0a, #ffffffff, #80b0b0b0");
 }
 
+// The help text is drawn in the window frame colour's ground with the highlighted-text colour,
+// as the design has it, wherever the two read well together; where a scheme makes them too
+// close (qt6ct's "darker": a light shadow colour under a light highlighted text), the scheme's
+// darkest and lightest colours stand in, light text on the dark ground as in the design.
 void TestWindowHabits::helpTextIsReadableUnderLightAndDarkSchemes()
 {
-    QFETCH(bool, dark);
-    if (dark)
-        QApplication::setPalette(darkPalette());
-    const QPalette scheme = QApplication::palette();
+    QFETCH(QPalette, scheme);
+    QApplication::setPalette(scheme);
 
     Form3 help(nullptr);
     help.print(Form3::helpText());
-    // The window frame colour behind, the highlighted-text colour for the text.
     const QColor ground = help.palette().color(QPalette::Window);
     const QColor ink = help.palette().color(QPalette::WindowText);
-    QCOMPARE(ground, scheme.color(QPalette::Shadow));
-    QCOMPARE(ink, scheme.color(QPalette::HighlightedText));
     QVERIFY2(contrast(ground, ink) >= 4.5, qPrintable(ground.name() + " " + ink.name()));
+    const QColor shadow = scheme.color(QPalette::Shadow);
+    const QColor highlightedText = scheme.color(QPalette::HighlightedText);
+    if (contrast(shadow, highlightedText) >= 4.5) {
+        QCOMPARE(ground, shadow);
+        QCOMPARE(ink, highlightedText);
+    } else {
+        QColor darkest = shadow;
+        QColor lightest = shadow;
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const QColor colour = scheme.color(QPalette::ColorRole(role));
+            if (role == QPalette::NoRole || colour.alpha() != 255)
+                continue;
+            darkest = luminance(colour) < luminance(darkest) ? colour : darkest;
+            lightest = luminance(colour) > luminance(lightest) ? colour : lightest;
+        }
+        QCOMPARE(ground, darkest);
+        QCOMPARE(ink, lightest);
+    }
 
     // And drawn so: the first words stand out against the ground.
     const QImage image = help.grab().toImage().convertToFormat(QImage::Format_RGB32);
