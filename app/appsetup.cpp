@@ -8,6 +8,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <QWidget>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -30,7 +31,16 @@ QFont designFont(const QString &family, qreal pointSize)
     QFont font(family);
     font.setPointSizeF(pointSize);
     font.setWeight(QFont::Normal);
+    // Set, not left to be taken from a theme's font by the controls that inherit it.
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
     return font;
+}
+
+void useDesignFont(QWidget *window)
+{
+    window->setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25));
 }
 
 void apply(QApplication &app)

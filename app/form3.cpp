@@ -1,5 +1,6 @@
 #include "form3.h"
 
+#include "appsetup.h"
 #include "commandbutton.h"
 #include "twips.h"
 #include "vbcolor.h"
@@ -23,6 +24,7 @@ Form3::Form3(QWidget *aboutWindow)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("المساعدة"));
+    AppSetup::useDesignFont(this);
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(Twips::size(5385, 5460));
 

@@ -148,6 +148,8 @@ private slots:
     void windowsOpenCentredByTheirFrame();
     void centredAgainOnceTheWindowIsOnTheScreen();
     void aboutAndHelpWindowsAreDialogsOfTheMainWindow();
+    void aThemesFontsChangeNoControl_data();
+    void aThemesFontsChangeNoControl();
     void mainWindowKeepsItsDesignedSize_data();
     void mainWindowKeepsItsDesignedSize();
     void windowsMinimisedUnderADialogComeBack_data();
@@ -155,17 +157,20 @@ private slots:
 
 private:
     QPalette m_standard;
+    QFont m_standardFont;
 };
 
 void TestWindowHabits::initTestCase()
 {
     AppSetup::apply(*qApp);
     m_standard = QApplication::palette();
+    m_standardFont = QApplication::font();
 }
 
 void TestWindowHabits::cleanup()
 {
     QApplication::setPalette(m_standard);
+    QApplication::setFont(m_standardFont); // and no font for a kind of control
     SaveDialog::setNextFileName(std::nullopt);
     Messages::clearAnswers();
 }
@@ -589,6 +594,50 @@ void TestWindowHabits::aboutAndHelpWindowsAreDialogsOfTheMainWindow()
     main.findChild<QPushButton *>("Command5")->click();
     QVERIFY2(script.finished(), qPrintable(script.report()));
     QCOMPARE(dialogsOfTheMainWindow, (QStringList{"Form2", "Form3"}));
+}
+
+void TestWindowHabits::aThemesFontsChangeNoControl_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("main") << "Form1";
+    QTest::newRow("about") << "Form2";
+    QTest::newRow("help") << "Form3";
+}
+
+// A desktop theme's fonts (qt6ct sets one, "Noto Sans,9" say, as the program's font and every
+// kind of control's, after the program has set its own) change no control's font, in a window
+// open then or opened afterwards: the captions keep their widths and the rows their heights.
+void TestWindowHabits::aThemesFontsChangeNoControl()
+{
+    QFETCH(QString, window);
+    const auto fonts = [](const QWidget *form) {
+        QStringList described;
+        for (const QWidget *control : form->findChildren<QWidget *>()) {
+            const QFont font = control->font();
+            described.append(
+                QStringLiteral("%1 %2: %3 %4 %5%6")
+                    .arg(control->metaObject()->className(), control->objectName(), font.family())
+                    .arg(font.pointSizeF())
+                    .arg(font.weight())
+                    .arg(font.italic() ? " italic" : ""));
+        }
+        return described;
+    };
+    const std::unique_ptr<QWidget> open = TestWindows::make(window);
+    const QStringList designed = fonts(open.get());
+
+    QFont theme(QStringLiteral("Noto Sans"), 9);
+    theme.setItalic(true);
+    QApplication::setFont(theme);
+    for (const char *kind : {"QPushButton", "QRadioButton", "QAbstractItemView", "QLineEdit",
+                             "QLabel", "QGroupBox", "QTreeView", "QListView"})
+        QApplication::setFont(theme, kind);
+    // Told to every control as the running program's event loop tells them.
+    QEvent changed(QEvent::ApplicationFontChange);
+    for (QWidget *control : QApplication::allWidgets())
+        QCoreApplication::sendEvent(control, &changed);
+    QCOMPARE(fonts(open.get()), designed);
+    QCOMPARE(fonts(TestWindows::make(window).get()), designed);
 }
 
 void TestWindowHabits::mainWindowKeepsItsDesignedSize_data()
