@@ -199,14 +199,15 @@ void TestReliability::oddNamesOnDisk_data()
                            << "./Intro:Part1.mp3";
     QTest::newRow("pattern signs") << "a;b*c?.mp3"
                                    << "./a;b*c?.mp3";
-#endif
-    QTest::newRow("comment sign") << "#1.mp3"
-                                  << "./#1.mp3";
-    // The bytes of a UTF-8 byte-order mark begin the name; it is part of the name.
+    // The bytes of a UTF-8 byte-order mark begin the name, and are part of it: names are bytes
+    // here (the ANSI code pages of Windows have no such character to write).
     QTest::newRow("byte-order mark")
         << QChar(0xFEFF) + QString("song.mp3") << QString("./") + QChar(0xFEFF) + "song.mp3";
     QTest::newRow("only a byte-order mark")
         << QString(QChar(0xFEFF)) << "./" + QString(QChar(0xFEFF));
+#endif
+    QTest::newRow("comment sign") << "#1.mp3"
+                                  << "./#1.mp3";
     QTest::newRow("255 bytes") << QString(251, u'n') + ".mp3" << QString(251, u'n') + ".mp3";
     QTest::newRow("254 bytes of arabic")
         << QString(125, QChar(0x0645)) + ".mp3" << QString(125, QChar(0x0645)) + ".mp3";
