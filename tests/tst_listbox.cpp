@@ -570,11 +570,12 @@ void TestListBox::cutRowsShowTheWholeTextAsToolTip()
 
 void TestListBox::longToolTipsAreWrappedInsideTheScreen_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::newRow("240 letters") << QString(236, u'n') + ".mp3";
-    QTest::newRow("240 characters in words") << QString("word ").repeated(47) + "x.mp3";
-    QTest::newRow("240 arabic letters in words")
-        << QString(QStringLiteral("أغنية ")).repeated(39) + "x.mp3";
+    // Names made of a part repeated until they are half as wide again as the screen (240
+    // characters are on a screen 1280 pixels wide).
+    QTest::addColumn<QString>("part");
+    QTest::newRow("one long word") << "n";
+    QTest::newRow("words") << "word ";
+    QTest::newRow("arabic words") << "أغنية ";
 }
 
 // A name longer than the screen is wide shows in a tip of several lines, inside the screen,
@@ -582,7 +583,12 @@ void TestListBox::longToolTipsAreWrappedInsideTheScreen_data()
 // between words), and read back whole once the breaks are taken out.
 void TestListBox::longToolTipsAreWrappedInsideTheScreen()
 {
-    QFETCH(QString, name);
+    QFETCH(QString, part);
+    const QFontMetrics metrics(QToolTip::font());
+    const int screenWidth = m_list->screen()->availableGeometry().width();
+    QString name = QStringLiteral("x.mp3");
+    while (metrics.horizontalAdvance(name) < screenWidth * 3 / 2)
+        name.prepend(part);
     m_model->setStringList({name});
     m_list->resize(120, 3 * m_list->rowHeight());
     m_list->show();
