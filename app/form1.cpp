@@ -67,7 +67,11 @@ Form1::Form1(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(programName);
+    AppSetup::useDesignFont(this);
     resize(Twips::size(11535, 7170));
+    // Resizable, but never maximised; and the program stays on the screen while a modal window
+    // is up, whatever the window manager offers.
+    WindowPlacement::keepWindowsAsDesigned(this);
 
     m_messages = new MessageQueue(this);
     createControls();
