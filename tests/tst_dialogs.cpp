@@ -3,9 +3,11 @@
 #include "filelistbox.h"
 #include "form1.h"
 #include "messages.h"
+#include "messagetext.h"
 #include "modaldriver.h"
 #include "savedialog.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -39,6 +41,7 @@ private slots:
     void questionsAsShown();
     void messageBoxShowsNamesWhole_data();
     void messageBoxShowsNamesWhole();
+    void messageLinesReadRightToLeft();
     void saveDialogSpeaksArabicAndTakesArabicFolderNames();
     void saveDialogOpensOnAFolderThatExists_data();
     void saveDialogOpensOnAFolderThatExists();
@@ -88,7 +91,7 @@ void TestDialogs::questionsAsShown()
     } shown;
     ModalDriver driver({ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
         shown.title = box->windowTitle();
-        shown.text = box->text().remove(QChar(0x200B)); // where a long path may wrap
+        shown.text = box->text();
         shown.icon = box->icon();
         shown.buttons = box->standardButtons();
         shown.rightToLeft = box->layoutDirection() == Qt::RightToLeft;
@@ -160,14 +163,11 @@ void TestDialogs::messageBoxShowsNamesWhole()
                                       QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box.get()));
-    const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-    QVERIFY(label);
+    auto *text = box->findChild<MessageText *>();
+    QVERIFY(text);
+    QVERIFY(text->isVisible());
 
-    // Nothing is cut off: the widest piece that cannot wrap fits in the label, and the box fits
-    // on the screen.
-    QVERIFY2(
-        label->minimumSizeHint().width() <= label->width(),
-        qPrintable(QString("%1 > %2").arg(label->minimumSizeHint().width()).arg(label->width())));
+    // The box fits on the screen.
     const QRect screen = box->screen()->availableGeometry();
     QVERIFY2(screen.contains(box->frameGeometry()),
              qPrintable(QString("box %1,%2 %3x%4 on %5x%6")
@@ -177,16 +177,58 @@ void TestDialogs::messageBoxShowsNamesWhole()
                             .arg(box->frameGeometry().height())
                             .arg(screen.width())
                             .arg(screen.height())));
-    // It may wrap between any two characters, never inside one (a letter and its vowel mark, an
-    // emoji's two halves).
-    QString shown = label->text();
-    for (qsizetype i = 1; i < shown.size(); ++i) {
-        if (shown[i - 1] == QChar(0x200B))
-            QVERIFY(!shown[i].isMark() && !shown[i].isLowSurrogate());
+    // The name's line breaks show as marks; the text is otherwise the same, with nothing put
+    // into it, and it is what a screen reader is given, by the box and by its text.
+    const QString expected = message.arg(shownName);
+    QCOMPARE(text->text(), expected);
+    QCOMPARE(box->text(), expected);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(text);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), expected);
+
+    // Nothing is cut off: every line laid out fits in the text's room, and the lines hold the
+    // whole text. A line may end between any two characters, never inside one (a letter and its
+    // vowel mark, an emoji's two halves).
+    const int room = text->contentsRect().width();
+    const QStringList lines = text->shownLines(text->width());
+    const QFontMetrics metrics(text->font());
+    for (const QString &line : lines) {
+        QVERIFY2(metrics.horizontalAdvance(line.trimmed()) <= room,
+                 qPrintable(QString("%1 > %2").arg(metrics.horizontalAdvance(line)).arg(room)));
+        QVERIFY(!line.isEmpty() && !line.front().isMark() && !line.front().isLowSurrogate());
     }
-    // The name's line breaks show as marks; the text is otherwise the same.
-    shown.remove(QChar(0x200B));
-    QCOMPARE(shown, message.arg(shownName));
+    QCOMPARE(lines.join(QString()), QString(expected).remove(u'\n'));
+    QVERIFY(text->height() >= text->heightForWidth(text->width()));
+}
+
+// Every line of a message reads right to left, also one that begins with a Latin name: the name
+// stands at the right end, the full stop at the left, not the other way round.
+void TestDialogs::messageLinesReadRightToLeft()
+{
+    MessageText shown(QStringLiteral("\u2066MMMM↵MMMM.mp3\u2069: لم يُضف."));
+    shown.resize(400, shown.heightForWidth(400));
+    const QImage image = shown.grab().toImage();
+    const QColor ground = image.pixelColor(0, 0);
+    const auto inked = [&](int x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixelColor(x, y) != ground)
+                return true;
+        }
+        return false;
+    };
+    int right = image.width() - 1;
+    while (right > 0 && !inked(right))
+        --right;
+    // The rightmost glyphs are the name's letters, a wide mark of ink; a full stop there would
+    // leave a narrow dot and a gap.
+    int inkedColumns = 0;
+    for (int x = right; x > right - 8 && x >= 0; --x)
+        inkedColumns += inked(x) ? 1 : 0;
+    QVERIFY2(right > image.width() / 2 && inkedColumns >= 6,
+             qPrintable(QString("ink ends at %1 of %2, %3 of its last 8 columns inked")
+                            .arg(right)
+                            .arg(image.width())
+                            .arg(inkedColumns)));
 }
 
 void TestDialogs::saveDialogSpeaksArabicAndTakesArabicFolderNames()
