@@ -249,8 +249,26 @@ void ExplorerTree::currentChanged(const QModelIndex &current, const QModelIndex 
     // Not QTreeView's, whose notice counts the hidden header among the entries.
     // NOLINTNEXTLINE(bugprone-parent-virtual-call): the skip is the point
     QAbstractItemView::currentChanged(current, previous);
-    if (hasFocus())
+    if (hasFocus() && !m_takingFocus)
         AccessibleControls::notifyFolderEntry(this, current, QAccessible::Focus);
+}
+
+void ExplorerTree::focusInEvent(QFocusEvent *event)
+{
+    // The current entry is told after the tree itself, which Qt tells of after this handler:
+    // screen readers say the last one told, so coming into the tree says the current folder.
+    m_takingFocus = true;
+    QTreeWidget::focusInEvent(event);
+    m_takingFocus = false;
+    if (!QAccessible::isActive())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus())
+                AccessibleControls::notifyFolderEntry(this, currentIndex(), QAccessible::Focus);
+        },
+        Qt::QueuedConnection);
 }
 
 void ExplorerTree::selectionChanged(const QItemSelection &selected,

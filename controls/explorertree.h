@@ -48,6 +48,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void focusInEvent(QFocusEvent *event) override;
     void selectionChanged(const QItemSelection &selected,
                           const QItemSelection &deselected) override;
 
@@ -63,6 +64,7 @@ private:
     QString m_path;
     QPersistentModelIndex m_pressedName;
     QPersistentModelIndex m_shown;
+    bool m_takingFocus = false;
     QIcon m_folderIcon;
     QIcon m_driveIcon;
 };

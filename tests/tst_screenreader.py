@@ -246,20 +246,31 @@ def check_tab_order(reader, env):
     if not check(reader.wait_for(lambda: control_of(last_focus(reader)) == "المجلدات"),
                  f"the folder tree did not get the focus: {reader.focused}"):
         return
-    # Its first entry became the current one as it took the focus, and that entry was told.
+    # Its first entry became the current one as it took the focus, and that entry was told
+    # last: a screen reader says the last control told to have the focus.
     tree = reader.find(reader.window("frame", "Korvela"), "tree", "المجلدات")
     first = reader.children(tree)[0].name if tree is not None and tree.childCount else None
-    check(first and ("row", first, "المجلدات") in reader.focused,
-          f"the folder tree's current entry {first!r} was not told: {reader.focused}")
+    check(first and reader.wait_for(lambda: last_focus(reader) == ("row", first, "المجلدات"), 5),
+          f"the folder tree's current entry {first!r} was not told last: {reader.focused[-3:]}")
+    # The lists that hold rows say their current row when Tab comes into them; the empty list
+    # of chosen files is told as the list.
+    with_rows = {"الملفات", "المجلدات"}
     stops = []
     for expected in ["الملفات", "نفذ", "الملفات المطلوبة", "تحديد الكل", "حذف الكل", "خروج",
                      "حول", "مسار الملفات كاملاً", "الملحق", "المجلدات"]:
         before = control_of(last_focus(reader))
         key(env, "Tab")
-        reader.wait_for(lambda: control_of(last_focus(reader)) != before, 5)
+        if expected in with_rows:
+            reader.wait_for(lambda: last_focus(reader)[0] == "row" and
+                            last_focus(reader)[2] == expected, 5)
+        else:
+            reader.wait_for(lambda: control_of(last_focus(reader)) != before, 5)
         stops.append(control_of(last_focus(reader)))
         if not check(stops[-1] == expected, f"Tab went to {stops[-1]!r}, not {expected!r}"):
             return
+        if expected in with_rows:
+            check(last_focus(reader)[0] == "row",
+                  f"Tab into {expected!r} was told last as {last_focus(reader)}, not its row")
 
 
 def check_chosen_files(reader, frame, env):
@@ -280,8 +291,9 @@ def check_chosen_files(reader, frame, env):
     # The focus is on the folder tree again: three stops on to the list, a row down, Enter.
     for _ in range(3):
         key(env, "Tab")
-    check(reader.wait_for(lambda: control_of(last_focus(reader)) == "الملفات المطلوبة", 5),
-          f"Tab did not reach the chosen files: {reader.focused[-3:]}")
+    # The current row is told as the list is reached, so the first Down goes on to the second.
+    check(reader.wait_for(lambda: last_focus(reader) == ("row", "a.mp3", "الملفات المطلوبة"), 5),
+          f"Tab into the chosen files did not say their first row: {reader.focused[-3:]}")
     key(env, "Down")
     check(reader.wait_for(lambda: last_focus(reader) == ("row", "b.mp3", "الملفات المطلوبة"), 5),
           f"the current row of the chosen files is not told: {reader.focused[-3:]}")
