@@ -12,11 +12,44 @@
 #include <QPointer>
 #include <QWindow>
 
+#ifdef KORVELA_ATSPI
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#endif
+
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// Tells screen readers that a state of the object has changed. Qt 6.4's bridge to the
+// accessibility bus of Linux desktops passes on only the checked, active, disabled and focused
+// states; the others (the expanded state of a folder, which Orca says as "expanded" or
+// "collapsed") are sent here on the bridge's own connection to that bus, from the object's path
+// there, as the bridge sends the ones it knows. A bridge that sends them too costs a repeated
+// notice, which screen readers drop.
+void tellStateChange(QAccessibleInterface *object, QAccessible::State changed,
+                     [[maybe_unused]] const char *atSpiState, [[maybe_unused]] bool on)
+{
+    if (!QAccessible::isActive() || !object)
+        return;
+    QAccessibleStateChangeEvent event(object, changed);
+    QAccessible::updateAccessibility(&event);
+#ifdef KORVELA_ATSPI
+    QDBusConnection bus(QStringLiteral("a11y"));
+    if (!bus.isConnected())
+        return;
+    const QString path =
+        QStringLiteral("/org/a11y/atspi/accessible/%1").arg(QAccessible::uniqueId(object));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"));
+    signal << QString::fromLatin1(atSpiState) << int(on) << 0
+           << QVariant::fromValue(QDBusVariant(0)) << QVariant::fromValue(QVariantMap());
+    bus.send(signal);
+#endif
+}
 
 // The children a screen reader meets in a container: the controls that show when it shows.
 // Controls kept hidden, which the user never sees, are left out, and so are the rectangles,
@@ -251,8 +284,10 @@ public:
         const auto forget = [this] { forgetRows(); };
         QAbstractItemModel *model = tree->model();
         m_connections = {
-            QObject::connect(tree, &QTreeView::expanded, tree, forget),
-            QObject::connect(tree, &QTreeView::collapsed, tree, forget),
+            QObject::connect(tree, &QTreeView::expanded, tree,
+                             [this](const QModelIndex &index) { toggled(index, true); }),
+            QObject::connect(tree, &QTreeView::collapsed, tree,
+                             [this](const QModelIndex &index) { toggled(index, false); }),
             QObject::connect(model, &QAbstractItemModel::rowsInserted, tree, forget),
             QObject::connect(model, &QAbstractItemModel::rowsRemoved, tree, forget),
             QObject::connect(model, &QAbstractItemModel::rowsMoved, tree, forget),
@@ -346,6 +381,18 @@ private:
         m_items.emplace_back(QPersistentModelIndex(index),
                              QAccessible::registerAccessibleInterface(entry));
         return entry;
+    }
+
+    // The entry's branch opened or closed: its rows change, and so does its state.
+    void toggled(const QModelIndex &index, bool expanded)
+    {
+        forgetRows();
+        if (!QAccessible::isActive() || rowOf(index) < 0)
+            return;
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        tellStateChange(item(index), changed, "expanded", expanded);
     }
 
     void forgetRows()

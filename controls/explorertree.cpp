@@ -30,10 +30,17 @@ enum ChildState { Unread, Read };
 // A folder has at most one reading at a time; an expansion during it asks for one more.
 enum Reading { NotReading, ReadingOnce, ReadingAgain };
 
-// Runs on a worker thread. Only the folder's own entries are read, so a link that leads back
-// to a parent costs one more level when the user expands it, never a loop. A folder that
-// cannot be read yields no names.
-QStringList readSubfolders(const QString &folder)
+// Whether the folder holds a folder that the tree would show.
+bool hasSubfolders(const QString &folder)
+{
+    return QDirIterator(folder, QDir::Dirs | QDir::NoDotAndDotDot).hasNext();
+}
+
+// Runs on a worker thread. Only the folder's own entries are read, and of each subfolder only
+// whether it holds folders in turn (so that only those show an expand arrow), so a link that
+// leads back to a parent costs one more level when the user expands it, never a loop. A folder
+// that cannot be read yields no names.
+ExplorerTree::Subfolders readSubfolders(const QString &folder)
 {
     QStringList names;
     QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot);
@@ -41,7 +48,13 @@ QStringList readSubfolders(const QString &folder)
         names.append(it.nextFileInfo().fileName());
     const QCollator collator = nameCollator(true);
     std::sort(names.begin(), names.end(), nameOrder(collator));
-    return names;
+    ExplorerTree::Subfolders read{names, {}};
+    const QDir parent(folder);
+    for (const QString &name : std::as_const(names)) {
+        if (hasSubfolders(parent.filePath(name)))
+            read.parents.insert(name);
+    }
+    return read;
 }
 
 // Stands in for the subfolders until they are read, so the entry can be expanded.
@@ -323,14 +336,16 @@ void ExplorerTree::addStandardFolders()
 #endif
 }
 
-QTreeWidgetItem *ExplorerTree::makeFolderItem(const QString &path, const QString &label) const
+QTreeWidgetItem *ExplorerTree::makeFolderItem(const QString &path, const QString &label,
+                                              bool mayHoldFolders) const
 {
     auto *item = new QTreeWidgetItem(QStringList{label});
     item->setIcon(0, m_folderIcon);
     item->setData(0, PathRole, path);
     item->setData(0, StateRole, Unread);
     item->setData(0, ReadingRole, NotReading);
-    addPlaceholder(item);
+    if (mayHoldFolders)
+        addPlaceholder(item);
     return item;
 }
 
@@ -359,7 +374,7 @@ void ExplorerTree::loadChildren(QTreeWidgetItem *item)
 void ExplorerTree::startReading(QTreeWidgetItem *item)
 {
     item->setData(0, ReadingRole, ReadingOnce);
-    auto *watcher = new QFutureWatcher<QStringList>(this);
+    auto *watcher = new QFutureWatcher<Subfolders>(this);
     const QPersistentModelIndex index(indexFromItem(item));
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, index] {
         watcher->deleteLater();
@@ -383,8 +398,9 @@ void ExplorerTree::startReading(QTreeWidgetItem *item)
 // entries whose folder is gone are removed, new names are inserted in their sorted place, and
 // the entries that remain are the same items as before, with their own subfolders, expansion,
 // selection and current state.
-void ExplorerTree::showChildren(QTreeWidgetItem *item, const QStringList &names)
+void ExplorerTree::showChildren(QTreeWidgetItem *item, const Subfolders &read)
 {
+    const QStringList &names = read.names;
     // Removing the selected entry would let the view select a neighbour instead.
     const QPersistentModelIndex selected(selectedIndexes().value(0));
     if (item->data(0, StateRole).toInt() == Unread) {
@@ -404,7 +420,7 @@ void ExplorerTree::showChildren(QTreeWidgetItem *item, const QStringList &names)
             continue;
         }
         if (child && child->text(0) == names[next]) {
-            keepChild(child);
+            keepChild(child, read.parents.contains(names[next]));
             ++row;
             ++next;
             continue;
@@ -412,7 +428,8 @@ void ExplorerTree::showChildren(QTreeWidgetItem *item, const QStringList &names)
         QList<QTreeWidgetItem *> added;
         while (next < names.size() && (!child || before(names[next], child->text(0)))) {
             const QString &name = names[next++];
-            added.append(makeFolderItem(QDir::toNativeSeparators(folder.filePath(name)), name));
+            added.append(makeFolderItem(QDir::toNativeSeparators(folder.filePath(name)), name,
+                                        read.parents.contains(name)));
         }
         item->insertChildren(row, added);
         row += int(added.size());
@@ -426,13 +443,19 @@ void ExplorerTree::showChildren(QTreeWidgetItem *item, const QStringList &names)
     }
 }
 
-// A remaining entry keeps what it shows. One read without subfolders has lost its expand
-// arrow: it gets its placeholder back, so that it can be expanded and read again.
-void ExplorerTree::keepChild(QTreeWidgetItem *child) const
+// A remaining entry keeps what it shows, but its expand arrow follows what was read: one read
+// without subfolders, or one not yet read, gets its placeholder back when it holds folders now,
+// so that it can be expanded and read again, and loses it when it holds none.
+void ExplorerTree::keepChild(QTreeWidgetItem *child, bool holdsFolders) const
 {
-    if (child->childCount() > 0 || child->data(0, ReadingRole).toInt() != NotReading)
+    if (child->data(0, ReadingRole).toInt() != NotReading)
         return;
-    child->setExpanded(false);
-    child->setData(0, StateRole, Unread);
-    addPlaceholder(child);
+    const bool unread = child->data(0, StateRole).toInt() == Unread;
+    if (holdsFolders && child->childCount() == 0) {
+        child->setExpanded(false);
+        child->setData(0, StateRole, Unread);
+        addPlaceholder(child);
+    } else if (!holdsFolders && unread && !child->isExpanded()) {
+        qDeleteAll(child->takeChildren());
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QPersistentModelIndex>
+#include <QSet>
 #include <QTreeWidget>
 
 // The folder tree: the computer's folders (no files, no hidden folders), each level sorted by
@@ -15,6 +16,14 @@ class ExplorerTree : public QTreeWidget
     Q_OBJECT
 
 public:
+    // A folder's subfolders as read in the background: their names in the tree's order, and
+    // those of them that hold folders in turn.
+    struct Subfolders
+    {
+        QStringList names;
+        QSet<QString> parents;
+    };
+
     explicit ExplorerTree(QWidget *parent = nullptr);
     ~ExplorerTree() override;
 
@@ -54,12 +63,15 @@ protected:
 
 private:
     void addStandardFolders();
-    QTreeWidgetItem *makeFolderItem(const QString &path, const QString &label) const;
+    // An entry for a folder; one that may hold folders (all until read, at the top level)
+    // gets a placeholder child, so that it shows an expand arrow.
+    QTreeWidgetItem *makeFolderItem(const QString &path, const QString &label,
+                                    bool mayHoldFolders = true) const;
     void raiseDirChanged(const QTreeWidgetItem *item);
     void loadChildren(QTreeWidgetItem *item);
     void startReading(QTreeWidgetItem *item);
-    void showChildren(QTreeWidgetItem *item, const QStringList &names);
-    void keepChild(QTreeWidgetItem *child) const;
+    void showChildren(QTreeWidgetItem *item, const Subfolders &read);
+    void keepChild(QTreeWidgetItem *child, bool holdsFolders) const;
 
     QString m_path;
     QPersistentModelIndex m_pressedName;

@@ -111,8 +111,10 @@ class Reader:
         self.app = None
         self.children_changed = []  # (kind, source role, source name, child name)
         self.focused = []  # the control (for a row: its list or tree) as (role, name)
+        self.expanded = []  # (entry's name, 1 expanded or 0 collapsed)
         pyatspi.Registry.registerEventListener(self.on_event, "object:children-changed",
-                                               "object:state-changed:focused")
+                                               "object:state-changed:focused",
+                                               "object:state-changed:expanded")
 
     def on_event(self, event):
         try:
@@ -123,6 +125,8 @@ class Reader:
                 name = child.name if kind == "add" and child is not None else ""
                 self.children_changed.append((kind, event.source.getRoleName(),
                                               event.source.name, name))
+            elif event.type == "object:state-changed:expanded":
+                self.expanded.append((event.source.name, event.detail1))
             elif event.detail1 == 1:
                 source = event.source
                 if source.getRoleName() in ("list item", "table cell", "tree item"):
@@ -273,6 +277,40 @@ def check_tab_order(reader, env):
                   f"Tab into {expected!r} was told last as {last_focus(reader)}, not its row")
 
 
+def check_folder_tree(reader, frame, env):
+    """Right and Left open and close the current folder and say so; only folders that hold
+    folders can be opened."""
+    tree = reader.find(frame, "tree", "المجلدات")
+    home = reader.children(tree)[0] if tree is not None and tree.childCount else None
+    if not check(home is not None and last_focus(reader) == ("row", home.name, "المجلدات"),
+                 f"the folder tree's first entry is not the focus: {reader.focused[-2:]}"):
+        return
+    states = lambda entry: entry.getState()
+    check(states(home).contains(reader.pyatspi.STATE_EXPANDABLE) and
+          states(home).contains(reader.pyatspi.STATE_COLLAPSED),
+          f"the home folder, which holds folders, is not told as collapsed")
+    key(env, "Right")
+    check(reader.wait_for(lambda: (home.name, 1) in reader.expanded, 5),
+          f"Right told no expanded entry: {reader.expanded}")
+    entries = lambda: {e.name: e for e in reader.children(tree)}
+    if not check(reader.wait_for(lambda: "فارغ" in entries() and "أغاني" in entries(), 5),
+                 f"the home folder's subfolders were not offered: {list(entries())}"):
+        return
+    empty, songs = entries()["فارغ"], entries()["أغاني"]
+    check(not states(empty).contains(reader.pyatspi.STATE_EXPANDABLE) and
+          not states(empty).contains(reader.pyatspi.STATE_COLLAPSED),
+          "a folder without subfolders is told as one that can be expanded")
+    check(states(songs).contains(reader.pyatspi.STATE_EXPANDABLE),
+          "a folder with a subfolder is not told as one that can be expanded")
+    key(env, "Left")
+    check(reader.wait_for(lambda: (home.name, 0) in reader.expanded, 5),
+          f"Left told no collapsed entry: {reader.expanded}")
+    check(reader.wait_for(lambda: "فارغ" not in entries(), 5),
+          "the closed folder's subfolders are still offered")
+    check(last_focus(reader) == ("row", home.name, "المجلدات"),
+          f"opening and closing moved the focus: {reader.focused[-2:]}")
+
+
 def check_chosen_files(reader, frame, env):
     chosen = reader.find(frame, "list", "الملفات المطلوبة")
     if not check(chosen is not None, "no list of chosen files"):
@@ -393,6 +431,9 @@ def main():
         try:
             for name in ("b.mp3", "a.mp3", "c.mp3"):
                 open(os.path.join(work, name), "w").close()
+            # A folder without subfolders and one with a subfolder, in the home folder.
+            os.mkdir(os.path.join(work, "فارغ"))
+            os.makedirs(os.path.join(work, "أغاني", "قديمة"))
             runtime = os.path.join(work, "runtime")
             os.mkdir(runtime, 0o700)
             env = {k: v for k, v in os.environ.items()
@@ -440,6 +481,7 @@ def main():
 
             check_main_window(reader, frame)
             check_tab_order(reader, env)
+            check_folder_tree(reader, frame, env)
             check_chosen_files(reader, frame, env)
             check_save_dialog(reader, frame, env)
             if check_exit_question(reader, frame, "لا"):
