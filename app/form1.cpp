@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "accessiblecontrols.h"
 #include "appsetup.h"
 #include "biditext.h"
 #include "commandbutton.h"
@@ -156,8 +157,10 @@ void Form1::createControls()
     ET->setAccessibleName(Label3D2->caption());
     File1->setAccessibleName(Label3D3->caption());
     List1->setAccessibleName(Label3D4->caption());
+    // The box is named once, by its caption: its frame, which shows no caption, is a plain
+    // pane. What its first text means is said after the name.
     Text1->setAccessibleName(Label3D1->caption().trimmed());
-    Frame4->setAccessibleName(Label3D1->caption().trimmed());
+    Text1->setAccessibleDescription(QStringLiteral(". تعني كل الملفات"));
 
     // The folder tree has the focus when the window opens.
     ET->setFocus();
@@ -246,6 +249,21 @@ void Form1::tellFilesLeftOut(bool cut, bool unreadable)
     Messages::tell(this, programName, sentences.join(u'\n'), QMessageBox::Information);
 }
 
+void Form1::announceChosen(int before)
+{
+    const int now = List1->ListCount();
+    const QString total = QString::number(now);
+    QString text;
+    if (now == before + 1)
+        text = QStringLiteral("أضيف ملف واحد، ومجموع الملفات المطلوبة %1").arg(total);
+    else if (now > before)
+        text = QStringLiteral("أضيفت الملفات: %1، ومجموع الملفات المطلوبة %2")
+                   .arg(QString::number(now - before), total);
+    else if (now == before - 1)
+        text = QStringLiteral("حُذف ملف واحد، ومجموع الملفات المطلوبة %1").arg(total);
+    AccessibleControls::announce(this, text);
+}
+
 void Form1::Form_Load()
 {
     m_builder.setPathMode(true);
@@ -255,7 +273,10 @@ void Form1::ET_OnDirChanged()
 {
     // A folder that cannot be shown leaves the file list as it was, and says nothing; the
     // tree's highlight then goes back to the folder that the list shows.
-    File1->setPath(ET->Path());
+    if (File1->setPath(ET->Path())) {
+        AccessibleControls::announce(
+            this, QStringLiteral("عدد الملفات في المجلد: %1").arg(File1->ListCount()));
+    }
     ET->selectPath(File1->Path());
 }
 
@@ -274,12 +295,16 @@ void Form1::Text1_Change()
 
 void Form1::File1_DblClick()
 {
+    const int before = List1->ListCount();
     tell(m_builder.addChosenFile(File1->Path(), File1->List(File1->ListIndex())));
+    announceChosen(before);
 }
 
 void Form1::List1_DblClick()
 {
+    const int before = List1->ListCount();
     m_builder.removeEntry(List1->ListIndex());
+    announceChosen(before);
 }
 
 void Form1::optA_Click()
@@ -315,19 +340,27 @@ void Form1::Command1_Click()
         if (answer != QMessageBox::Yes)
             return;
     }
-    tell(PlaylistExport::write(bytes, target));
+    const Outcome written = PlaylistExport::write(bytes, target);
+    tell(written);
+    if (written.status != Outcome::Status::Failed) {
+        AccessibleControls::announce(
+            this, QStringLiteral("حُفظت قائمة التشغيل في «%1».").arg(BidiText::isolate(target)));
+    }
     File1->Refresh();
 }
 
 void Form1::Command2_Click()
 {
     // The list's own names, shared rather than copied.
+    const int before = List1->ListCount();
     tell(m_builder.addAllFiles(File1->Path(), File1->names()));
+    announceChosen(before);
 }
 
 void Form1::Command3_Click()
 {
     m_builder.clearAll();
+    AccessibleControls::announce(this, QStringLiteral("حُذفت الملفات المطلوبة كلها"));
 }
 
 void Form1::Command4_Click()

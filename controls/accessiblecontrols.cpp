@@ -10,6 +10,7 @@
 #include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 
 #ifdef KORVELA_ATSPI
@@ -51,19 +52,45 @@ void tellStateChange(QAccessibleInterface *object, QAccessible::State changed,
 #endif
 }
 
+const char *const partOfAnotherProperty = "korvelaPartOfAnother";
+
+// Whether a screen reader meets the control on its own, hidden or not: not a rectangle, which
+// only decorates what it frames, nor a control whose text another one reads with its own.
+bool isExposable(const QWidget *control)
+{
+    return !qobject_cast<const Shape *>(control) &&
+           !control->property(partOfAnotherProperty).toBool();
+}
+
 // The children a screen reader meets in a container: the controls that show when it shows.
-// Controls kept hidden, which the user never sees, are left out, and so are the rectangles,
-// which only decorate what they frame.
+// Controls kept hidden, which the user never sees, are left out, and so are those that are not
+// exposed at all.
 QList<QWidget *> shownChildren(const QWidget *container)
 {
     QList<QWidget *> shown;
     for (QObject *object : container->children()) {
         auto *child = qobject_cast<QWidget *>(object);
-        if (child && !child->isWindow() && child->isVisibleTo(container) &&
-            !qobject_cast<Shape *>(child))
+        if (child && !child->isWindow() && child->isVisibleTo(container) && isExposable(child))
             shown.append(child);
     }
     return shown;
+}
+
+// Screen readers hear nothing of the controls they do not meet: the rectangles that the about
+// window shows and hides ten times a second, the hidden box that counts the steps. Events of
+// other objects go on to the platform, as they would without this handler.
+void passExposedOnly(QAccessibleEvent *event)
+{
+    if (QObject *object = event->object(); object && object->isWidgetType()) {
+        const auto *control = static_cast<const QWidget *>(object);
+        const bool hiddenOnPurpose =
+            control->isHidden() && event->type() != QAccessible::ObjectHide;
+        if (!isExposable(control) || hiddenOnPurpose)
+            return;
+    }
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(passExposedOnly);
 }
 
 // A window or a frame, whose children are only those it shows.
@@ -412,7 +439,8 @@ private:
     QList<QMetaObject::Connection> m_connections;
 };
 
-// Only a frame with a border shows its caption; one without is a plain pane.
+// Only a frame with a border shows its caption, and a frame that shows a caption is a group
+// named by it; any other is a plain pane, which screen readers pass over.
 class FrameAccessible : public ContainerAccessible
 {
 public:
@@ -420,18 +448,57 @@ public:
 
     QAccessible::Role role() const override
     {
-        return frame()->borderStyle() == Frame::None ? QAccessible::Pane : QAccessible::Grouping;
+        return shownCaption().isEmpty() && widget()->accessibleName().isEmpty()
+                   ? QAccessible::Pane
+                   : QAccessible::Grouping;
     }
 
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return frame()->borderStyle() == Frame::None ? QString() : frame()->caption().trimmed();
+            return shownCaption();
         return ContainerAccessible::text(t);
     }
 
 private:
     const Frame *frame() const { return static_cast<const Frame *>(widget()); }
+    QString shownCaption() const
+    {
+        return frame()->borderStyle() == Frame::None ? QString() : frame()->caption().trimmed();
+    }
+};
+
+// The object name of a window's announcement: a widget of no size that screen readers meet as
+// a notification while it is shown.
+const QString announcementName = QStringLiteral("qt_korvela_announcement");
+// The object name of a line of text that a window draws itself.
+const QString textLineName = QStringLiteral("qt_korvela_textline");
+
+// A line of text drawn by its window, named by its text, where it is drawn.
+class TextLineAccessible : public QAccessibleWidget
+{
+public:
+    explicit TextLineAccessible(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::StaticText)
+    {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? widget()->accessibleName() : QString();
+    }
+};
+
+class AnnouncementAccessible : public QAccessibleWidget
+{
+public:
+    explicit AnnouncementAccessible(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::Notification)
+    {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? widget()->accessibleName() : QString();
+    }
 };
 
 QAccessibleInterface *controlInterface(const QString &className, QObject *object)
@@ -460,6 +527,10 @@ QAccessibleInterface *controlInterface(const QString &className, QObject *object
         return new ContainerAccessible(widget, QAccessible::Dialog);
     if (className == QLatin1String("QWidget") && widget->isWindow())
         return new ContainerAccessible(widget, QAccessible::Window);
+    if (className == QLatin1String("QWidget") && widget->objectName() == announcementName)
+        return new AnnouncementAccessible(widget);
+    if (className == QLatin1String("QWidget") && widget->objectName() == textLineName)
+        return new TextLineAccessible(widget);
     return nullptr;
 }
 
@@ -481,10 +552,58 @@ void notifyFolderEntry(ExplorerTree *tree, const QModelIndex &index, QAccessible
     QAccessible::updateAccessibility(&entryEvent);
 }
 
+void announce(QWidget *control, const QString &text)
+{
+    if (!control || text.isEmpty())
+        return;
+    QWidget *window = control->window();
+    auto *note = window->findChild<QWidget *>(announcementName, Qt::FindDirectChildrenOnly);
+    QTimer *shown = note ? note->findChild<QTimer *>() : nullptr;
+    if (!note) {
+        note = new QWidget(window);
+        note->setObjectName(announcementName);
+        note->setFocusPolicy(Qt::NoFocus);
+        note->setAttribute(Qt::WA_TransparentForMouseEvents);
+        note->setGeometry(0, 0, 0, 0);
+        note->hide();
+        // Shown long enough for a screen reader to ask what it says, then gone from the
+        // window's controls.
+        shown = new QTimer(note);
+        shown->setSingleShot(true);
+        shown->setInterval(5000);
+        QObject::connect(shown, &QTimer::timeout, note, &QWidget::hide);
+    }
+    install();
+    // Showing it is what screen readers hear; one already shown is shown anew.
+    note->hide();
+    note->setAccessibleName(text);
+    note->show();
+    shown->start();
+}
+
+void setPartOfAnother(QWidget *control)
+{
+    control->setProperty(partOfAnotherProperty, true);
+}
+
+QWidget *addTextLine(QWidget *window, const QString &text, const QRect &place)
+{
+    install();
+    auto *line = new QWidget(window);
+    line->setObjectName(textLineName);
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->setFocusPolicy(Qt::NoFocus);
+    line->setAccessibleName(text);
+    line->setGeometry(place);
+    line->show();
+    return line;
+}
+
 void install()
 {
     static const bool installed = [] {
         QAccessible::installFactory(controlInterface);
+        QAccessible::installUpdateHandler(passExposedOnly);
         return true;
     }();
     Q_UNUSED(installed);

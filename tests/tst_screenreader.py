@@ -381,6 +381,29 @@ def check_exit_question(reader, frame, answer):
     return reader.press(box, "push button", answer)
 
 
+def count_events(reader, seconds):
+    """The events the program sends in that time, of any kind, as (type, source role)."""
+    seen = []
+
+    def note(event):
+        try:
+            if event.source is not None and event.source.get_process_id() == reader.pid:
+                seen.append((event.type, event.source.getRoleName()))
+        except Exception:  # an object that went while its event was on the way
+            seen.append((event.type, "gone"))
+
+    kinds = ("object:state-changed", "object:property-change", "object:text-changed",
+             "object:children-changed", "object:visible-data-changed",
+             "object:bounds-changed", "object:text-caret-moved")
+    reader.pyatspi.Registry.registerEventListener(note, *kinds)
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        reader.pump()
+        time.sleep(0.02)
+    reader.pyatspi.Registry.deregisterEventListener(note, *kinds)
+    return seen
+
+
 def check_about_and_help(reader, frame):
     reader.press(frame, "push button", "حول")
     if not check(reader.wait_for(lambda: reader.windows() == [("frame", "Korvela"),
@@ -391,12 +414,22 @@ def check_about_and_help(reader, frame):
     nodes = reader.walk(about)
     hidden = [(n.getRoleName(), n.name) for n in nodes if not reader.showing(n)]
     check(not hidden, f"the about window offers controls that are not shown: {hidden}")
-    found = {(n.getRoleName(), n.name) for n in nodes}
+    found = [(n.getRoleName(), n.name) for n in nodes]
     check(not any(role == "text" for role, _ in found), "the about window offers its counter")
-    for control in [("image", "كورفيلا"), ("label", "برمجة "), ("push button", "المساعدة"),
-                    ("push button", "موافق")]:
+    for control in [("image", "كورفيلا"), ("label", "برمجة: فريق كورفيلا"),
+                    ("push button", "المساعدة"), ("push button", "موافق")]:
         check(control in found, f"the about window has no {control[0]} named {control[1]!r}")
+    # The credit is one text of at least three words (Orca reads the labels of a dialog that
+    # belong to no control only then), not three labels of a word each.
+    labels = [name for role, name in found if role == "label"]
+    check(all(len(name.split()) >= 3 for name in labels),
+          f"the about window has labels too short to be read as it opens: {labels}")
     check(any(role == "link" for role, _ in found), "the about window has no link")
+    # The animation goes on ten times a second, in objects that are not offered: nothing of it
+    # is told.
+    events = count_events(reader, 1.0)
+    check(len(events) <= 2, f"the animating about window sent {len(events)} events in a second: "
+                            f"{sorted(set(events))}")
 
     reader.press(about, "push button", "المساعدة")
     if not check(reader.wait_for(lambda: reader.windows() == [("frame", "Korvela"),
@@ -404,13 +437,62 @@ def check_about_and_help(reader, frame):
                  f"Help left {reader.windows()}"):
         return
     help_window = reader.window("dialog", "المساعدة")
-    reader.wait_for(lambda: help_window.description, 5)
-    lines = help_window.description.split("\n")
-    check(len(lines) == 13 and "هذا البرنامج يصنع ملفات m3u" in lines[1],
-          f"the help window reads {lines!r}")
+    # One text a line, top to bottom, which a screen reader reads line by line.
+    line_texts = lambda: [n for n in reader.children(help_window) if n.getRoleName() == "label"]
+    reader.wait_for(lambda: len(line_texts()) >= 13, 5)
+    lines = line_texts()
+    names = [n.name for n in lines]
+    check(len(names) == 13 and "هذا البرنامج يصنع ملفات m3u" in names[1] and
+          names[12].strip() == "لكنه يمكنك من نقله من حاسوب إلى آخر",
+          f"the help window reads {names!r}")
+    tops = [n.queryComponent().getExtents(reader.pyatspi.DESKTOP_COORDS).y for n in lines]
+    check(tops == sorted(tops) and len(set(tops)) == len(tops),
+          f"the help text's lines do not stand one below the other: {tops}")
+    check(not help_window.description, "the help text is offered a second time, whole")
     reader.press(help_window, "push button", "موافق")
     check(reader.wait_for(lambda: reader.windows() == [("frame", "Korvela")]),
           f"OK in the help window left {reader.windows()}")
+
+
+def check_no_letter_by_letter(reader, root):
+    """No text that a screen reader is given holds a zero-width space, which makes it read the
+    text letter by letter."""
+    spelled = []
+    for node in reader.walk(root, 800):
+        texts = [node.name or "", node.description or ""]
+        try:
+            text = node.queryText()
+            texts.append(text.getText(0, -1))
+        except NotImplementedError:
+            pass
+        if any("\u200b" in t for t in texts):
+            spelled.append((node.getRoleName(), texts))
+    check(not spelled, f"texts with zero-width spaces: {spelled}")
+
+
+def check_replace_question(reader, frame, env, existing):
+    """The question before a playlist is replaced names it as a plain sentence."""
+    reader.press(frame, "push button", "نفذ")
+    if not check(reader.wait_for(lambda: reader.window("dialog", "حفظ قائمة التشغيل")),
+                 f"no save dialog: {reader.windows()}"):
+        return
+    dialog = reader.window("dialog", "حفظ قائمة التشغيل")
+    reader.wait_for(lambda: reader.find(dialog, "text", "اسم الملفّ:").getState().contains(
+        reader.pyatspi.STATE_FOCUSED), 5)
+    subprocess.run(["xdotool", "type", "--delay", "5", existing[:-len(".m3u")]], env=env,
+                   timeout=20, check=True)
+    key(env, "Return")
+    if not check(reader.wait_for(lambda: reader.window("alert", "Korvela")),
+                 f"no question before replacing: {reader.windows()}"):
+        return
+    box = reader.window("alert", "Korvela")
+    check_no_letter_by_letter(reader, box)
+    texts = [n.name for n in reader.walk(box) if n.getRoleName() == "label"]
+    check(any(existing in t for t in texts),
+          f"the replace question does not name {existing!r} as written: {texts}")
+    reader.press(box, "push button", "لا")
+    check(reader.wait_for(lambda: reader.windows() == [("frame", "Korvela")]),
+          f"No in the replace question left {reader.windows()}")
 
 
 def main():
@@ -434,6 +516,11 @@ def main():
             # A folder without subfolders and one with a subfolder, in the home folder.
             os.mkdir(os.path.join(work, "فارغ"))
             os.makedirs(os.path.join(work, "أغاني", "قديمة"))
+            # A playlist whose long name, a run of letters without a blank, wraps in a message
+            # (in Latin letters, which xdotool can type).
+            os.mkdir(os.path.join(work, "lists"))
+            existing = os.path.join(work, "lists", "a_playlist_with_a_long_name_and_no_blank.m3u")
+            open(existing, "w").close()
             runtime = os.path.join(work, "runtime")
             os.mkdir(runtime, 0o700)
             env = {k: v for k, v in os.environ.items()
@@ -484,6 +571,8 @@ def main():
             check_folder_tree(reader, frame, env)
             check_chosen_files(reader, frame, env)
             check_save_dialog(reader, frame, env)
+            check_replace_question(reader, frame, env, existing)
+            check_no_letter_by_letter(reader, frame)
             if check_exit_question(reader, frame, "لا"):
                 check(reader.wait_for(lambda: reader.windows() == [("frame", "Korvela")]),
                       f"No in the exit question left {reader.windows()}")
