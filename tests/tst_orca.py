@@ -167,7 +167,7 @@ def said_last(speech, phrase):
     return bool(said) and phrase in said[-1]
 
 
-def walk(speech, env, korvela):
+def walk(speech, env, korvela, existing):
     """The keyboard walk through the three windows and what Orca says at each step."""
     # The window opens with the focus in the folder tree, on its first entry, which holds
     # folders and is closed.
@@ -184,6 +184,17 @@ def walk(speech, env, korvela):
          "Enter on a.mp3")
     step(speech, env, ["Down"], ["b.mp3"], "the first Down in the file list")
     step(speech, env, ["Tab"], ["نفذ push button"], "Tab to Execute")
+
+    # Saving over a playlist that exists: the question names it as written, not letter by
+    # letter. No, the default, leaves it as it was.
+    step(speech, env, ["space"], ["حفظ قائمة التشغيل dialog", "اسم الملفّ: text"], "Execute")
+    speech.settle()
+    subprocess.run(["xdotool", "type", "--delay", "5", existing[:-len(".m3u")]], env=env,
+                   timeout=30, check=True)
+    name = os.path.basename(existing)
+    step(speech, env, ["Return"], ["alert Korvela", name, "موجود", "لا push button"],
+         "the question before replacing a playlist")
+    step(speech, env, ["Return"], ["Korvela frame", "نفذ push button"], "No")
     step(speech, env, ["Tab"], ["الملفات المطلوبة", "a.mp3"], "Tab into the chosen files")
     step(speech, env, ["Tab"], ["تحديد الكل push button"], "Tab to Select all")
     step(speech, env, ["space"], ["أضيفت الملفات: 5، ومجموع الملفات المطلوبة 6"], "Select all")
@@ -263,6 +274,10 @@ def main():
         try:
             for name in ("b.mp3", "a.mp3", "c.mp3"):
                 open(os.path.join(work, name), "w").close()
+            # A playlist whose name, long and without a blank, wraps in a message.
+            os.mkdir(os.path.join(work, "lists"))
+            existing = os.path.join(work, "lists", "a_playlist_with_a_long_name_and_no_blank.m3u")
+            open(existing, "w").close()
             runtime = os.path.join(work, "runtime")
             os.mkdir(runtime, 0o700)
             config = os.path.join(work, "config")
@@ -321,7 +336,7 @@ def main():
             speech.set_mark()
             korvela = launch([program], QT_QPA_PLATFORM="xcb",
                              QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-            walk(speech, env, korvela)
+            walk(speech, env, korvela, existing)
         except Exception as error:
             fail(f"{type(error).__name__}: {error}")
         finally:
