@@ -175,6 +175,7 @@ def walk(speech, env, korvela, existing):
           f"the main window was not announced: {speech.since_mark()}")
     step(speech, env, ["Right"], ["expanded"], "Right on the home folder")
     step(speech, env, ["Left"], ["collapsed"], "Left on the home folder")
+    step(speech, env, ["Return"], ["عدد الملفات في المجلد:"], "Enter on the home folder")
 
     # Into the file list: its current row is what Orca says last.
     if step(speech, env, ["Tab"], ["الملفات", "a.mp3"], "Tab into the file list"):
@@ -195,6 +196,13 @@ def walk(speech, env, korvela, existing):
     step(speech, env, ["Return"], ["alert Korvela", name, "موجود", "لا push button"],
          "the question before replacing a playlist")
     step(speech, env, ["Return"], ["Korvela frame", "نفذ push button"], "No")
+    # Saved under a new name: the result is told.
+    step(speech, env, ["space"], ["حفظ قائمة التشغيل dialog"], "Execute again")
+    speech.settle()
+    fresh = os.path.join(os.path.dirname(existing), "fresh")
+    subprocess.run(["xdotool", "type", "--delay", "5", fresh], env=env, timeout=30, check=True)
+    step(speech, env, ["Return"], ["حُفظت قائمة التشغيل في", "fresh.m3u"], "saving")
+    check(os.path.exists(fresh + ".m3u"), "the playlist was not written")
     step(speech, env, ["Tab"], ["الملفات المطلوبة", "a.mp3"], "Tab into the chosen files")
     step(speech, env, ["Tab"], ["تحديد الكل push button"], "Tab to Select all")
     step(speech, env, ["space"], ["أضيفت الملفات: 5، ومجموع الملفات المطلوبة 6"], "Select all")
