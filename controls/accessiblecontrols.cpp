@@ -77,14 +77,15 @@ QList<QWidget *> shownChildren(const QWidget *container)
 }
 
 // Screen readers hear nothing of the controls they do not meet: the rectangles that the about
-// window shows and hides ten times a second, the hidden box that counts the steps. Events of
-// other objects go on to the platform, as they would without this handler.
+// window shows and hides ten times a second, the hidden box that counts the steps (a window
+// that has just closed is still told of, and so is a control as it is hidden). Events of other
+// objects go on to the platform, as they would without this handler.
 void passExposedOnly(QAccessibleEvent *event)
 {
     if (QObject *object = event->object(); object && object->isWidgetType()) {
         const auto *control = static_cast<const QWidget *>(object);
         const bool hiddenOnPurpose =
-            control->isHidden() && event->type() != QAccessible::ObjectHide;
+            !control->isWindow() && control->isHidden() && event->type() != QAccessible::ObjectHide;
         if (!isExposable(control) || hiddenOnPurpose)
             return;
     }
@@ -488,6 +489,7 @@ public:
     }
 };
 
+// A window's announcement, which screen readers speak as it is shown: its text is its name.
 class AnnouncementAccessible : public QAccessibleWidget
 {
 public:
@@ -554,7 +556,8 @@ void notifyFolderEntry(ExplorerTree *tree, const QModelIndex &index, QAccessible
 
 void announce(QWidget *control, const QString &text)
 {
-    if (!control || text.isEmpty())
+    // With no screen reader there is no one to tell.
+    if (!control || text.isEmpty() || !QAccessible::isActive())
         return;
     QWidget *window = control->window();
     auto *note = window->findChild<QWidget *>(announcementName, Qt::FindDirectChildrenOnly);
