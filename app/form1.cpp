@@ -272,7 +272,8 @@ void Form1::Form_Load()
 void Form1::ET_OnDirChanged()
 {
     // A folder that cannot be shown leaves the file list as it was, and says nothing; the
-    // tree's highlight then goes back to the folder that the list shows.
+    // tree's highlight then goes back to the folder that the list shows. A screen reader is
+    // told how many files a folder shown holds.
     if (File1->setPath(ET->Path())) {
         AccessibleControls::announce(
             this, QStringLiteral("عدد الملفات في المجلد: %1").arg(File1->ListCount()));
