@@ -235,6 +235,13 @@ def check_main_window(reader, frame):
                     ("push button", "حذف الكل"), ("push button", "خروج"), ("push button", "حول"),
                     ("label", "الملفات المطلوبة")]:
         check(control in found, f"the main window has no {control[0]} named {control[1]!r}")
+    # The extension box is named once, not also by the frame around it, and says what its "."
+    # means.
+    check(("panel", "الملحق") not in found, "the extension box's frame is named as the box")
+    box = reader.find(frame, "text", "الملحق")
+    check(box is not None and box.description == ". تعني كل الملفات",
+          f"the extension box does not say what its '.' means: "
+          f"{box.description if box is not None else None!r}")
     tree = reader.find(frame, "tree", "المجلدات")
     if tree is not None:
         entries = reader.children(tree)
