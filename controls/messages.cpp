@@ -57,17 +57,17 @@ std::unique_ptr<QMessageBox> create(QWidget *parent, const QString &title, const
     // only where it has room to spare: ours stands in its place, with the same text.
     auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
     if (label && box->layout()) {
-        auto paragraphs = std::make_unique<MessageText>(shown);
+        auto *paragraphs = new MessageText(shown, box.get());
         paragraphs->setObjectName(QStringLiteral("messageText"));
         paragraphs->setTextInteractionFlags(label->textInteractionFlags());
         paragraphs->setContentsMargins(label->contentsMargins());
-        // The layout hands back the label's place and gives ours to the box.
+        // The layout hands back the label's place, and the box keeps what it shows.
         const std::unique_ptr<QLayoutItem> replaced(
-            box->layout()->replaceWidget(label, paragraphs.get()));
-        if (replaced) {
-            paragraphs.release();
+            box->layout()->replaceWidget(label, paragraphs));
+        if (replaced)
             label->hide();
-        }
+        else
+            paragraphs->hide();
     }
     box->setDefaultButton(defaultButton);
     return box;
