@@ -3,6 +3,7 @@
 #include "accessiblecontrols.h"
 #include "appsetup.h"
 #include "commandbutton.h"
+#include "dialogkeys.h"
 #include "form3.h"
 #include "hlink.h"
 #include "label3d.h"
@@ -12,7 +13,6 @@
 #include "vbcolor.h"
 #include "windowplacement.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -88,6 +88,7 @@ Form2::Form2(QWidget *parent)
     green.setColor(QPalette::Window, windowGreen);
     setPalette(green);
     setAutoFillBackground(true);
+    DialogKeys::ignoreEscape(this);
 
     createControls();
     setTabOrder();
@@ -222,14 +223,4 @@ void Form2::showEvent(QShowEvent *event)
         WindowPlacement::centreOnScreen(this, screen());
     }
     QDialog::showEvent(event);
-}
-
-void Form2::keyPressEvent(QKeyEvent *event)
-{
-    // There is no cancel button, so Escape closes nothing.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

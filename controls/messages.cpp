@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLayout>
 
+#include <memory>
+
 namespace Messages {
 
 namespace {
@@ -44,6 +46,9 @@ QString displayed(const QString &text)
     return markLineBreaks(text);
 }
 
+namespace {
+
+// The box that ask() shows, not yet shown.
 std::unique_ptr<QMessageBox> create(QWidget *parent, const QString &title, const QString &text,
                                     QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton defaultButton,
@@ -72,6 +77,8 @@ std::unique_ptr<QMessageBox> create(QWidget *parent, const QString &title, const
     box->setDefaultButton(defaultButton);
     return box;
 }
+
+} // namespace
 
 QMessageBox::StandardButton ask(QWidget *parent, const QString &title, const QString &text,
                                 QMessageBox::StandardButtons buttons,

@@ -2,8 +2,6 @@
 
 #include <QMessageBox>
 
-#include <memory>
-
 // Modal message boxes in Arabic (right to left, Qt's Arabic buttons). Tests answer the next
 // box without showing it, and read what it said.
 namespace Messages {
@@ -21,12 +19,6 @@ void tell(QWidget *parent, const QString &title, const QString &text, QMessageBo
 // its line. Each line of the text is a right-to-left paragraph, and a long path or name wraps
 // between any two characters where it does not fit; nothing is put into the text for that.
 QString displayed(const QString &text);
-
-// The box that ask() shows, not yet shown.
-std::unique_ptr<QMessageBox> create(QWidget *parent, const QString &title, const QString &text,
-                                    QMessageBox::StandardButtons buttons,
-                                    QMessageBox::StandardButton defaultButton,
-                                    QMessageBox::Icon icon);
 
 // For tests: the next box not yet answered shows nothing and returns this answer; each call
 // answers one more box.

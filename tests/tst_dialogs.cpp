@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #include "testfiles.h"
 
 namespace {
@@ -159,46 +161,71 @@ void TestDialogs::messageBoxShowsNamesWhole()
     QFETCH(QString, shownName);
     // The message's own line break stays; the name's do not break the message.
     const QString message = QStringLiteral("لم يُضف الملف «\u2066%1\u2069»:\nاسمه لا يصلح.");
-    const auto box = Messages::create(nullptr, QStringLiteral("Korvela"), message.arg(name),
-                                      QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
-    box->show();
-    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
-    auto *text = box->findChild<MessageText *>();
-    QVERIFY(text);
-    QVERIFY(text->isVisible());
+    // The box as the program shows it, looked at while it is up.
+    struct Seen
+    {
+        bool textShown = false;
+        QString text;
+        QString boxText;
+        QString accessibleName;
+        QStringList lines;
+        int room = 0;
+        bool heightFits = false;
+        QFont font;
+        QRect frame;
+        QRect screen;
+    };
+    std::optional<Seen> seen;
+    ModalDriver driver(
+        {ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
+            if (auto *text = box->findChild<MessageText *>()) {
+                QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(text);
+                seen = Seen{text->isVisible(),
+                            text->text(),
+                            box->text(),
+                            accessible ? accessible->text(QAccessible::Name) : QString(),
+                            text->shownLines(text->width()),
+                            text->contentsRect().width(),
+                            text->height() >= text->heightForWidth(text->width()),
+                            text->font(),
+                            box->frameGeometry(),
+                            box->screen()->availableGeometry()};
+            }
+            box->accept();
+        })},
+        ModalDriver::Then::CloseEach);
+    Messages::tell(nullptr, QStringLiteral("Korvela"), message.arg(name), QMessageBox::Warning);
+    QVERIFY2(driver.finished(), qPrintable(driver.report()));
+    QVERIFY(seen);
+    QVERIFY(seen->textShown);
 
     // The box fits on the screen.
-    const QRect screen = box->screen()->availableGeometry();
-    QVERIFY2(screen.contains(box->frameGeometry()),
-             qPrintable(QString("box %1,%2 %3x%4 on %5x%6")
-                            .arg(box->frameGeometry().x())
-                            .arg(box->frameGeometry().y())
-                            .arg(box->frameGeometry().width())
-                            .arg(box->frameGeometry().height())
-                            .arg(screen.width())
-                            .arg(screen.height())));
+    QVERIFY2(seen->screen.contains(seen->frame), qPrintable(QString("box %1,%2 %3x%4 on %5x%6")
+                                                                .arg(seen->frame.x())
+                                                                .arg(seen->frame.y())
+                                                                .arg(seen->frame.width())
+                                                                .arg(seen->frame.height())
+                                                                .arg(seen->screen.width())
+                                                                .arg(seen->screen.height())));
     // The name's line breaks show as marks; the text is otherwise the same, with nothing put
     // into it, and it is what a screen reader is given, by the box and by its text.
     const QString expected = message.arg(shownName);
-    QCOMPARE(text->text(), expected);
-    QCOMPARE(box->text(), expected);
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(text);
-    QVERIFY(accessible);
-    QCOMPARE(accessible->text(QAccessible::Name), expected);
+    QCOMPARE(seen->text, expected);
+    QCOMPARE(seen->boxText, expected);
+    QCOMPARE(seen->accessibleName, expected);
 
     // Nothing is cut off: every line laid out fits in the text's room, and the lines hold the
     // whole text. A line may end between any two characters, never inside one (a letter and its
     // vowel mark, an emoji's two halves).
-    const int room = text->contentsRect().width();
-    const QStringList lines = text->shownLines(text->width());
-    const QFontMetrics metrics(text->font());
-    for (const QString &line : lines) {
-        QVERIFY2(metrics.horizontalAdvance(line.trimmed()) <= room,
-                 qPrintable(QString("%1 > %2").arg(metrics.horizontalAdvance(line)).arg(room)));
+    const QFontMetrics metrics(seen->font);
+    for (const QString &line : std::as_const(seen->lines)) {
+        QVERIFY2(
+            metrics.horizontalAdvance(line.trimmed()) <= seen->room,
+            qPrintable(QString("%1 > %2").arg(metrics.horizontalAdvance(line)).arg(seen->room)));
         QVERIFY(!line.isEmpty() && !line.front().isMark() && !line.front().isLowSurrogate());
     }
-    QCOMPARE(lines.join(QString()), QString(expected).remove(u'\n'));
-    QVERIFY(text->height() >= text->heightForWidth(text->width()));
+    QCOMPARE(seen->lines.join(QString()), QString(expected).remove(u'\n'));
+    QVERIFY(seen->heightFits);
 }
 
 // Every line of a message reads right to left, also one that begins with a Latin name: the name
