@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSet>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QTreeWidgetItemIterator>
@@ -30,17 +31,10 @@ enum ChildState { Unread, Read };
 // A folder has at most one reading at a time; an expansion during it asks for one more.
 enum Reading { NotReading, ReadingOnce, ReadingAgain };
 
-// Whether the folder holds a folder that the tree would show.
-bool hasSubfolders(const QString &folder)
-{
-    return QDirIterator(folder, QDir::Dirs | QDir::NoDotAndDotDot).hasNext();
-}
-
-// Runs on a worker thread. Only the folder's own entries are read, and of each subfolder only
-// whether it holds folders in turn (so that only those show an expand arrow), so a link that
-// leads back to a parent costs one more level when the user expands it, never a loop. A folder
-// that cannot be read yields no names.
-ExplorerTree::Subfolders readSubfolders(const QString &folder)
+// Runs on a worker thread. Only the folder's own entries are read, so a link that leads back
+// to a parent costs one more level when the user expands it, never a loop. A folder that
+// cannot be read yields no names.
+QStringList readSubfolders(const QString &folder)
 {
     QStringList names;
     QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot);
@@ -48,13 +42,20 @@ ExplorerTree::Subfolders readSubfolders(const QString &folder)
         names.append(it.nextFileInfo().fileName());
     const QCollator collator = nameCollator(true);
     std::sort(names.begin(), names.end(), nameOrder(collator));
-    ExplorerTree::Subfolders read{names, {}};
+    return names;
+}
+
+// Runs on a worker thread, once the subfolders are shown: those of them that hold folders the
+// tree would show in turn. Each is read only until its first folder.
+QSet<QString> subfoldersHoldingFolders(const QString &folder, const QStringList &names)
+{
+    QSet<QString> parents;
     const QDir parent(folder);
-    for (const QString &name : std::as_const(names)) {
-        if (hasSubfolders(parent.filePath(name)))
-            read.parents.insert(name);
+    for (const QString &name : names) {
+        if (QDirIterator(parent.filePath(name), QDir::Dirs | QDir::NoDotAndDotDot).hasNext())
+            parents.insert(name);
     }
-    return read;
+    return parents;
 }
 
 // Stands in for the subfolders until they are read, so the entry can be expanded.
@@ -336,16 +337,14 @@ void ExplorerTree::addStandardFolders()
 #endif
 }
 
-QTreeWidgetItem *ExplorerTree::makeFolderItem(const QString &path, const QString &label,
-                                              bool mayHoldFolders) const
+QTreeWidgetItem *ExplorerTree::makeFolderItem(const QString &path, const QString &label) const
 {
     auto *item = new QTreeWidgetItem(QStringList{label});
     item->setIcon(0, m_folderIcon);
     item->setData(0, PathRole, path);
     item->setData(0, StateRole, Unread);
     item->setData(0, ReadingRole, NotReading);
-    if (mayHoldFolders)
-        addPlaceholder(item);
+    addPlaceholder(item);
     return item;
 }
 
@@ -374,7 +373,7 @@ void ExplorerTree::loadChildren(QTreeWidgetItem *item)
 void ExplorerTree::startReading(QTreeWidgetItem *item)
 {
     item->setData(0, ReadingRole, ReadingOnce);
-    auto *watcher = new QFutureWatcher<Subfolders>(this);
+    auto *watcher = new QFutureWatcher<QStringList>(this);
     const QPersistentModelIndex index(indexFromItem(item));
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, index] {
         watcher->deleteLater();
@@ -386,7 +385,9 @@ void ExplorerTree::startReading(QTreeWidgetItem *item)
         const bool again = loaded->data(0, ReadingRole).toInt() == ReadingAgain;
         loaded->setData(0, ReadingRole, NotReading);
         const QString path = pathOf(loaded);
-        showChildren(loaded, watcher->result());
+        const QStringList names = watcher->result();
+        showChildren(loaded, names);
+        lookInto(loaded, names);
         if (again && loaded->isExpanded())
             startReading(loaded);
         emit folderLoaded(path);
@@ -398,9 +399,29 @@ void ExplorerTree::startReading(QTreeWidgetItem *item)
 // entries whose folder is gone are removed, new names are inserted in their sorted place, and
 // the entries that remain are the same items as before, with their own subfolders, expansion,
 // selection and current state.
-void ExplorerTree::showChildren(QTreeWidgetItem *item, const Subfolders &read)
+void ExplorerTree::lookInto(QTreeWidgetItem *item, const QStringList &names)
 {
-    const QStringList &names = read.names;
+    auto *watcher = new QFutureWatcher<QSet<QString>>(this);
+    const QPersistentModelIndex index(indexFromItem(item));
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, index] {
+        watcher->deleteLater();
+        QTreeWidgetItem *folder = index.isValid() ? itemFromIndex(index) : nullptr;
+        if (!folder)
+            return;
+        const QSet<QString> parents = watcher->result();
+        for (int row = 0; row < folder->childCount(); ++row) {
+            QTreeWidgetItem *child = folder->child(row);
+            if (!pathOf(child).isEmpty())
+                showArrow(child, parents.contains(child->text(0)));
+        }
+        emit subfoldersLookedInto(pathOf(folder));
+    });
+    watcher->setFuture(QtConcurrent::run(subfoldersHoldingFolders,
+                                         QDir::fromNativeSeparators(pathOf(item)), names));
+}
+
+void ExplorerTree::showChildren(QTreeWidgetItem *item, const QStringList &names)
+{
     // Removing the selected entry would let the view select a neighbour instead.
     const QPersistentModelIndex selected(selectedIndexes().value(0));
     if (item->data(0, StateRole).toInt() == Unread) {
@@ -420,7 +441,7 @@ void ExplorerTree::showChildren(QTreeWidgetItem *item, const Subfolders &read)
             continue;
         }
         if (child && child->text(0) == names[next]) {
-            keepChild(child, read.parents.contains(names[next]));
+            keepChild(child);
             ++row;
             ++next;
             continue;
@@ -428,8 +449,7 @@ void ExplorerTree::showChildren(QTreeWidgetItem *item, const Subfolders &read)
         QList<QTreeWidgetItem *> added;
         while (next < names.size() && (!child || before(names[next], child->text(0)))) {
             const QString &name = names[next++];
-            added.append(makeFolderItem(QDir::toNativeSeparators(folder.filePath(name)), name,
-                                        read.parents.contains(name)));
+            added.append(makeFolderItem(QDir::toNativeSeparators(folder.filePath(name)), name));
         }
         item->insertChildren(row, added);
         row += int(added.size());
@@ -443,19 +463,26 @@ void ExplorerTree::showChildren(QTreeWidgetItem *item, const Subfolders &read)
     }
 }
 
-// A remaining entry keeps what it shows, but its expand arrow follows what was read: one read
-// without subfolders, or one not yet read, gets its placeholder back when it holds folders now,
-// so that it can be expanded and read again, and loses it when it holds none.
-void ExplorerTree::keepChild(QTreeWidgetItem *child, bool holdsFolders) const
+// A remaining entry keeps what it shows. One read without subfolders has lost its expand
+// arrow: it gets its placeholder back, so that it can be expanded and read again, until it is
+// known to hold no folders.
+void ExplorerTree::keepChild(QTreeWidgetItem *child) const
 {
-    if (child->data(0, ReadingRole).toInt() != NotReading)
+    if (child->childCount() > 0 || child->data(0, ReadingRole).toInt() != NotReading)
         return;
-    const bool unread = child->data(0, StateRole).toInt() == Unread;
-    if (holdsFolders && child->childCount() == 0) {
-        child->setExpanded(false);
-        child->setData(0, StateRole, Unread);
-        addPlaceholder(child);
-    } else if (!holdsFolders && unread && !child->isExpanded()) {
+    child->setExpanded(false);
+    child->setData(0, StateRole, Unread);
+    addPlaceholder(child);
+}
+
+// The expand arrow of an entry not yet read, or read without subfolders, follows what was
+// found inside it: only an entry that holds folders can be expanded.
+void ExplorerTree::showArrow(QTreeWidgetItem *child, bool holdsFolders) const
+{
+    if (child->data(0, ReadingRole).toInt() != NotReading || child->isExpanded())
+        return;
+    if (holdsFolders)
+        keepChild(child);
+    else if (child->data(0, StateRole).toInt() == Unread)
         qDeleteAll(child->takeChildren());
-    }
 }

@@ -2,7 +2,6 @@
 
 #include <QIcon>
 #include <QPersistentModelIndex>
-#include <QSet>
 #include <QTreeWidget>
 
 // The folder tree: the computer's folders (no files, no hidden folders), each level sorted by
@@ -10,7 +9,8 @@
 // other mounted volumes (the drives on Windows). A folder's subfolders are read in the
 // background each time it is expanded (with those shown open inside it), so a big or slow
 // folder never freezes the window; a new reading is merged into the entries shown, so those
-// that remain keep their state.
+// that remain keep their state. Once they are shown, it is found out, in the background too,
+// which of them hold folders: only those keep their expand arrow.
 //
 // It is not a view of QFileSystemModel, which would need more than it saves: that model has one
 // root, so the top level of home, root and volumes would take a proxy model over it; it reads
@@ -24,14 +24,6 @@ class ExplorerTree : public QTreeWidget
     Q_OBJECT
 
 public:
-    // A folder's subfolders as read in the background: their names in the tree's order, and
-    // those of them that hold folders in turn.
-    struct Subfolders
-    {
-        QStringList names;
-        QSet<QString> parents;
-    };
-
     explicit ExplorerTree(QWidget *parent = nullptr);
     ~ExplorerTree() override;
 
@@ -59,6 +51,9 @@ signals:
     void OnDirChanged();
     // Subfolders of an expanded entry have been read and shown (for tests and the benchmark).
     void folderLoaded(const QString &path);
+    // It is known which of those subfolders hold folders, and only they show an expand arrow
+    // (for tests).
+    void subfoldersLookedInto(const QString &path);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -71,15 +66,16 @@ protected:
 
 private:
     void addStandardFolders();
-    // An entry for a folder; one that may hold folders (all until read, at the top level)
-    // gets a placeholder child, so that it shows an expand arrow.
-    QTreeWidgetItem *makeFolderItem(const QString &path, const QString &label,
-                                    bool mayHoldFolders = true) const;
+    QTreeWidgetItem *makeFolderItem(const QString &path, const QString &label) const;
     void raiseDirChanged(const QTreeWidgetItem *item);
     void loadChildren(QTreeWidgetItem *item);
     void startReading(QTreeWidgetItem *item);
-    void showChildren(QTreeWidgetItem *item, const Subfolders &read);
-    void keepChild(QTreeWidgetItem *child, bool holdsFolders) const;
+    void showChildren(QTreeWidgetItem *item, const QStringList &names);
+    // Finds out in the background which of the subfolders shown hold folders, and takes the
+    // expand arrow from the others.
+    void lookInto(QTreeWidgetItem *item, const QStringList &names);
+    void keepChild(QTreeWidgetItem *child) const;
+    void showArrow(QTreeWidgetItem *child, bool holdsFolders) const;
 
     QString m_path;
     QPersistentModelIndex m_pressedName;

@@ -174,23 +174,29 @@ void TestExplorerTree::topLevelHoldsHomeRootAndVolumes()
 
 void TestExplorerTree::childrenAreVisibleFoldersSortedByName()
 {
+    QSignalSpy lookedInto(m_tree.get(), &ExplorerTree::subfoldersLookedInto);
     QVERIFY(expand(m_top));
     QCOMPARE(childNames(m_top),
              listed({"alpha", "Beta", "folder 2", "folder 10", "locked", "loop"}));
     QCOMPARE(ExplorerTree::pathOf(childNamed(m_top, "folder 2")), native(fixture("folder 2")));
 
-    // A child that holds folders shows an arrow before it has been read, and can be expanded;
-    // one that holds none (or only hidden ones, or files) shows none.
+    // Once it is known which children hold folders, a child that does shows an arrow before it
+    // has been read, and can be expanded; one that holds none (or only hidden ones, or files)
+    // shows none.
+    QTRY_VERIFY_WITH_TIMEOUT(lookedInto.contains({native(m_dir->path())}), 5000);
     QTreeWidgetItem *locked = childNamed(m_top, "locked");
     QCOMPARE(locked->childCount(), 1);
     QVERIFY(expand(locked));
     QCOMPARE(childNames(locked), QStringList{"inside"});
+    QTRY_VERIFY_WITH_TIMEOUT(lookedInto.contains({native(fixture("locked"))}), 5000);
     QCOMPARE(childNamed(locked, "inside")->childCount(), 0);
     QVERIFY(QDir(fixture("folder 2")).mkdir("hidden inside"));
     QVERIFY(!TestFiles::hide(fixture("folder 2/hidden inside")).isEmpty());
     QVERIFY(QFile(fixture("folder 10/file.mp3")).open(QIODevice::WriteOnly));
     m_top->setExpanded(false);
+    lookedInto.clear();
     QVERIFY(expand(m_top));
+    QTRY_VERIFY_WITH_TIMEOUT(lookedInto.contains({native(m_dir->path())}), 5000);
     for (const char *name : {"alpha", "folder 2", "folder 10"})
         QVERIFY2(childNamed(m_top, name)->childCount() == 0, name);
 }

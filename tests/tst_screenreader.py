@@ -307,8 +307,9 @@ def check_folder_tree(reader, frame, env):
                  f"the home folder's subfolders were not offered: {list(entries())}"):
         return
     empty, songs = entries()["فارغ"], entries()["أغاني"]
-    check(not states(empty).contains(reader.pyatspi.STATE_EXPANDABLE) and
-          not states(empty).contains(reader.pyatspi.STATE_COLLAPSED),
+    # Which subfolders hold folders is found out once they are shown.
+    check(reader.wait_for(lambda: not states(empty).contains(reader.pyatspi.STATE_EXPANDABLE) and
+                          not states(empty).contains(reader.pyatspi.STATE_COLLAPSED), 5),
           "a folder without subfolders is told as one that can be expanded")
     check(states(songs).contains(reader.pyatspi.STATE_EXPANDABLE),
           "a folder with a subfolder is not told as one that can be expanded")
