@@ -438,7 +438,8 @@ def check_about_and_help(reader, frame):
     check(any(role == "link" for role, _ in found), "the about window has no link")
     # The animation goes on ten times a second, in objects that are not offered: nothing of it
     # is told.
-    events = count_events(reader, 1.0)
+    # (An announcement of the main window may go away meanwhile.)
+    events = [e for e in count_events(reader, 1.0) if e[1] != "notification"]
     check(len(events) <= 2, f"the animating about window sent {len(events)} events in a second: "
                             f"{sorted(set(events))}")
 
