@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,9 +134,20 @@ void TestExplorerTree::cleanup()
 
 bool TestExplorerTree::expand(QTreeWidgetItem *item)
 {
+    // Other folders may be read meanwhile (the subfolders looked into for their own subfolders):
+    // the reading waited for is this item's.
     QSignalSpy loaded(m_tree.get(), &ExplorerTree::folderLoaded);
     item->setExpanded(true);
-    return loaded.wait(5000) && loaded.first().first().toString() == ExplorerTree::pathOf(item);
+    const QString path = ExplorerTree::pathOf(item);
+    const QDeadlineTimer deadline(20000);
+    for (qsizetype seen = 0;; ++seen) {
+        while (seen >= loaded.size()) {
+            if (deadline.hasExpired() || !loaded.wait(int(deadline.remainingTime())))
+                return false;
+        }
+        if (loaded.at(seen).first().toString() == path)
+            return true;
+    }
 }
 
 void TestExplorerTree::click(const QPoint &pos, Qt::MouseButton button)

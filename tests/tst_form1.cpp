@@ -637,8 +637,8 @@ void TestForm1::executeWritesThePlaylist()
     const QString sep = QDir::separator();
     QCOMPARE(TestFiles::readAll(m_dir->filePath("music/list.m3u")),
              (music + sep + "b.mp3\r\n" + music + sep + "a.mp3").toUtf8());
-    // The file list was read again and shows the new playlist.
-    QVERIFY(listed(*file1()));
+    // The file list was read again and shows the new playlist (the reading may be over by now).
+    QVERIFY(settled(*file1()));
     QVERIFY(rows(file1()).contains("list.m3u"));
     QCOMPARE(m_form->builder().selection().count(), 2);
 }
