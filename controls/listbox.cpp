@@ -20,20 +20,17 @@ ListBox::ListBox(QWidget *parent) : QListView(parent)
 
 int ListBox::ListCount() const
 {
-    settle();
     return rowCount();
 }
 
 int ListBox::ListIndex() const
 {
-    settle();
     const QModelIndex current = currentIndex();
     return current.isValid() ? current.row() : -1;
 }
 
 void ListBox::setListIndex(int row)
 {
-    settle();
     if (!model() || row < 0 || row >= rowCount()) {
         setCurrentIndex(QModelIndex());
         return;
@@ -43,7 +40,6 @@ void ListBox::setListIndex(int row)
 
 QString ListBox::List(int row) const
 {
-    settle();
     if (!model() || row < 0 || row >= rowCount())
         return QString();
     return model()->index(row, modelColumn(), rootIndex()).data(Qt::DisplayRole).toString();

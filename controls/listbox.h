@@ -62,10 +62,6 @@ signals:
     void DblClick();
 
 protected:
-    // Brings the rows up to date before ListCount, ListIndex, setListIndex or List read them.
-    // A list whose rows come from elsewhere waits for them here; this one has nothing to do.
-    virtual void settle() const {}
-
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
     int verticalOffset() const override;

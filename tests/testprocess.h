@@ -1,5 +1,7 @@
 #pragma once
 
+#include "diskpool.h"
+
 #include <QString>
 
 #include <functional>
@@ -58,6 +60,11 @@ private:
 // windows as they stood when it started; what it changes in memory stays in the child.
 inline QString asUnprivilegedUser(const std::function<QString()> &attempt)
 {
+    // A lock that another thread holds at the fork stays held in the child for ever: the disk
+    // readings still running (those whose results were dropped), and the sorts they hand to the
+    // global pool, are let finish first.
+    DiskPool::instance()->waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return QStringLiteral("no pipe to the child process");

@@ -16,12 +16,39 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
 
 #include "testfiles.h"
+#include "testlistings.h"
+
+using TestListings::listed;
+
+namespace {
+
+// Clicks Execute and waits for the export to end, and for what it tells to be told.
+bool executed(Form1 &form)
+{
+    QSignalSpy done(&form, &Form1::exportFinished);
+    form.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    if (done.isEmpty() && !done.wait(20000))
+        return false;
+    QCoreApplication::sendPostedEvents();
+    return true;
+}
+
+// Lets the dialog find the folder it opens in.
+bool prepared(SaveDialog &dialog)
+{
+    bool ready = false;
+    dialog.prepare([&] { ready = true; });
+    return QTest::qWaitFor([&] { return ready; }, 20000);
+}
+
+} // namespace
 
 namespace {
 
@@ -118,9 +145,10 @@ void TestDialogs::questionsAsShown()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     if (question == u"exit") {
         form.findChild<QPushButton *>(QStringLiteral("Command4"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.finished(), 10000); // asked from the event loop
     } else {
         SaveDialog::setNextFileName(root.filePath(QStringLiteral("list")));
-        form.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+        QVERIFY(executed(form));
     }
 
     QVERIFY2(driver.finished() && driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));
@@ -287,6 +315,7 @@ void TestDialogs::saveDialogSpeaksArabicAndTakesArabicFolderNames()
         }
         QTest::keyClick(name, Qt::Key_Return);
     })});
+    QVERIFY(prepared(dialog));
     const bool saved = dialog.ShowSave();
 
     QVERIFY2(driver.finished() && driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));
@@ -338,6 +367,7 @@ void TestDialogs::saveDialogOpensOnAFolderThatExists()
             shownName = name->text();
         fileDialog->reject();
     })});
+    QVERIFY(prepared(dialog));
     QVERIFY(!dialog.ShowSave());
     QVERIFY2(driver.finished(), qPrintable(driver.report()));
     QCOMPARE(shownFolder, QDir::cleanPath(root.filePath(opened)));
@@ -355,7 +385,8 @@ void TestDialogs::replacingIsAskedOnceByTheProgram()
     Form1 form;
     form.setPlaylistEncoding("UTF-8");
     auto *file1 = form.findChild<FileListBox *>(QStringLiteral("File1"));
-    QVERIFY(file1->setPath(root.path()));
+    file1->setPath(root.path());
+    QVERIFY(listed(*file1));
     form.builder().addChosenFile(QDir::toNativeSeparators(QStringLiteral("/music")),
                                  QStringLiteral("a.mp3"));
     form.show();
@@ -371,7 +402,7 @@ void TestDialogs::replacingIsAskedOnceByTheProgram()
         ModalDriver::Then::CloseEach);
     const int boxes = Messages::count();
     Messages::setNextAnswer(QMessageBox::Yes);
-    form.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    QVERIFY(executed(form));
     Messages::clearAnswers();
 
     QVERIFY2(driver.finished(), qPrintable(driver.report()));
