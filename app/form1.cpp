@@ -68,7 +68,11 @@ Form1::Form1(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(programName);
+    AppSetup::useDesignFont(this);
     resize(Twips::size(11535, 7170));
+    // Resizable, but never maximised; and the program stays on the screen while a modal window
+    // is up, whatever the window manager offers.
+    WindowPlacement::keepWindowsAsDesigned(this);
 
     m_messages = new MessageQueue(this);
     createControls();
@@ -287,11 +291,11 @@ void Form1::File1_Listed(bool shown)
     // tree's highlight then goes back to the folder that the list shows. A screen reader is
     // told how many files a folder shown holds.
     if (std::exchange(m_folderAsked, false)) {
-        ET->selectPath(File1->Path());
         if (shown) {
             AccessibleControls::announce(
                 this, QStringLiteral("عدد الملفات في المجلد: %1").arg(File1->ListCount()));
         }
+        ET->selectPath(File1->Path());
     }
 }
 
@@ -341,8 +345,8 @@ void Form1::choose(const QStringList &names, bool all)
 
 void Form1::addChoice(const Choice &choice)
 {
-    const int before = List1->ListCount();
     const FileListBox::Absence &absence = *choice.absence;
+    const int before = List1->ListCount();
     const QString folder = BidiText::isolate(choice.folder);
     if (absence.folderGone) {
         // Said once for the folder, however often its files are chosen.

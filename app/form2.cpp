@@ -81,6 +81,7 @@ Form2::Form2(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("حول"));
+    AppSetup::useDesignFont(this);
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(Twips::size(5895, 3915));
 
