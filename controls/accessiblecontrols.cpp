@@ -8,6 +8,7 @@
 
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QString>
@@ -492,6 +493,11 @@ public:
 };
 
 const char *const pendingAnnouncementProperty = "korvelaAnnouncement";
+// As a window becomes active Orca says its name and its focus, and cuts short what it was
+// saying: an announcement comes at least this long after the activation.
+constexpr qint64 activationMs = 700;
+// Since the program's focus window last changed.
+QElapsedTimer sinceActivation;
 const char *const awaitingActivationProperty = "korvelaAwaitingActivation";
 
 // Shows the window's announcement with its latest text: showing it is what screen readers
@@ -594,12 +600,15 @@ void announce(QWidget *control, const QString &text)
     install();
     note->setProperty(pendingAnnouncementProperty, text);
     if (window->isActiveWindow()) {
-        showAnnouncement(note);
+        const qint64 since = sinceActivation.isValid() ? sinceActivation.elapsed() : activationMs;
+        if (since >= activationMs)
+            showAnnouncement(note);
+        else
+            QTimer::singleShot(activationMs - since, note, [note] { showAnnouncement(note); });
         return;
     }
     // A window that is not the active one (the main window while the dialog over it closes) is
-    // not the one the screen reader follows, and what it says as the window becomes active
-    // again would cut the announcement short: it waits until then, and comes after.
+    // not the one the screen reader follows: the announcement waits until it is active again.
     if (note->property(awaitingActivationProperty).toBool())
         return;
     note->setProperty(awaitingActivationProperty, true);
@@ -610,7 +619,7 @@ void announce(QWidget *control, const QString &text)
                 return;
             QObject::disconnect(*activation);
             note->setProperty(awaitingActivationProperty, false);
-            QTimer::singleShot(0, note, [note] { showAnnouncement(note); });
+            QTimer::singleShot(activationMs, note, [note] { showAnnouncement(note); });
         });
 }
 
@@ -637,6 +646,8 @@ void install()
     static const bool installed = [] {
         QAccessible::installFactory(controlInterface);
         QAccessible::installUpdateHandler(passExposedOnly);
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp,
+                         [] { sinceActivation.start(); });
         return true;
     }();
     Q_UNUSED(installed);
