@@ -206,6 +206,8 @@ void TestExplorerTree::childrenAreVisibleFoldersSortedByName()
     QVERIFY(QDir(fixture("folder 2")).mkdir("hidden inside"));
     QVERIFY(!TestFiles::hide(fixture("folder 2/hidden inside")).isEmpty());
     QVERIFY(QFile(fixture("folder 10/file.mp3")).open(QIODevice::WriteOnly));
+    // Read again without the subfolder open inside it, which would be read with it.
+    locked->setExpanded(false);
     m_top->setExpanded(false);
     lookedInto.clear();
     QVERIFY(expand(m_top));
