@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPainter>
+#include <QStringDecoder>
 #include <QStringListModel>
 #include <QTextOption>
 #include <QThread>
@@ -42,43 +43,18 @@ struct FolderListing
 namespace {
 
 #ifdef Q_OS_UNIX
-// Whether the bytes are UTF-8, the system's encoding for Qt on Unix, as Qt's decoder takes it:
-// no overlong forms, no surrogates, nothing past U+10FFFF.
-bool isUtf8(QByteArrayView bytes)
+// The name that a file's bytes are in the system's encoding for Qt on Unix, UTF-8, every byte
+// kept: a leading byte-order mark is part of the name, not a mark to drop (QFile::decodeName()
+// drops it, and the name would then be another file's). `isText` tells whether the bytes are
+// UTF-8 as Qt's decoder takes it (no overlong forms, no surrogates, nothing past U+10FFFF, no
+// sequence cut short); the decoder finds that as it decodes, in the same pass.
+QString decodedName(QByteArrayView bytes, bool *isText)
 {
-    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
-    const auto *const end = p + bytes.size();
-    while (p < end) {
-        const uchar lead = *p++;
-        if (lead < 0x80)
-            continue;
-        qsizetype more = 0;
-        char32_t code = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            more = 1;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            more = 2;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            more = 3;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p < more)
-            return false;
-        for (qsizetype i = 0; i < more; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i] & 0x3F);
-        }
-        p += more;
-        if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-            (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
-            return false;
-    }
-    return true;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    QString name = decoder.decode(bytes);
+    *isText = !decoder.hasError();
+    return name;
 }
 #endif
 
@@ -124,7 +100,8 @@ FolderListing readFolder(const QString &folder, const FilePattern &pattern)
         const QByteArrayView bytes(entry->d_name);
         if (bytes.startsWith('.')) // hidden, and the folder itself and its parent
             continue;
-        QString name = QString::fromLocal8Bit(bytes);
+        bool isText = false;
+        QString name = decodedName(bytes, &isText);
         if (!pattern.matches(name))
             continue;
         bool file = entry->d_type == DT_REG;
@@ -136,7 +113,7 @@ FolderListing readFolder(const QString &folder, const FilePattern &pattern)
         }
         if (!file)
             continue;
-        if (isUtf8(bytes))
+        if (isText)
             names.append(std::move(name));
         else
             ++listing.unreadable;

@@ -22,6 +22,7 @@
 #include <optional>
 
 #ifdef Q_OS_UNIX
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -45,6 +46,7 @@ private slots:
 
     void saveFaults_data();
     void saveFaults();
+    void fileSizeLimitFailsOnlyTheSave();
     void oddNamesOnDisk_data();
     void oddNamesOnDisk();
     void filesThatVanishWhileShownAreRefused();
@@ -152,6 +154,38 @@ void TestReliability::saveFaults()
              QDir::toNativeSeparators("/music/a.mp3\r\n/music/b.mp3").toUtf8());
 }
 
+// A limit on the size of the files the program writes (ulimit -f, a quota enforced so) fails the
+// save with its message; it does not end the program. Tried in a child process that begins with
+// the signal's default action and sets up as the program's start does, since this test process
+// ignores the signal.
+void TestReliability::fileSizeLimitFailsOnlyTheSave()
+{
+#ifdef Q_OS_UNIX
+    m_form->builder().addAllFiles(QDir::toNativeSeparators("/music"), {"a.mp3", "b.mp3"});
+    const QString chosen = m_dir->filePath("out/list");
+    const QString failure = TestProcess::inChildProcess([&]() -> QString {
+        const TestProcess::FileSizeLimit limit{4};
+        if (!limit.isSet())
+            return "no file size limit";
+        std::signal(SIGXFSZ, SIG_DFL);
+        AppSetup::apply(*qApp);
+        SaveDialog::setNextFileName(chosen);
+        Messages::setNextAnswer(QMessageBox::Ok);
+        const int boxes = Messages::count();
+        if (!execute())
+            return "the save did not end";
+        const QString message = Messages::lastText();
+        if (Messages::count() != boxes + 1 || !message.contains("ممتلئ") || !m_form->isVisible())
+            return "the failed save was not told: " + message;
+        return {};
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(QDir(m_dir->filePath("out")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+#else
+    QSKIP("needs a file size limit");
+#endif
+}
+
 void TestReliability::oddNamesOnDisk_data()
 {
     QTest::addColumn<QString>("name");
@@ -165,12 +199,18 @@ void TestReliability::oddNamesOnDisk_data()
 #ifdef Q_OS_WIN
     // Windows takes no "*", "?" or ":" in a name.
     QTest::newRow("pattern signs") << "a;b[c].mp3"
-                                   << "a;b[c].mp3";
+                                   << "./a;b[c].mp3";
 #else
     QTest::newRow("colon") << "Intro:Part1.mp3"
                            << "./Intro:Part1.mp3";
     QTest::newRow("pattern signs") << "a;b*c?.mp3"
-                                   << "a;b*c?.mp3";
+                                   << "./a;b*c?.mp3";
+    // The bytes of a UTF-8 byte-order mark begin the name, and are part of it: names are bytes
+    // here (the ANSI code pages of Windows have no such character to write).
+    QTest::newRow("byte-order mark")
+        << QChar(0xFEFF) + QString("song.mp3") << QString("./") + QChar(0xFEFF) + "song.mp3";
+    QTest::newRow("only a byte-order mark")
+        << QString(QChar(0xFEFF)) << "./" + QString(QChar(0xFEFF));
 #endif
     QTest::newRow("comment sign") << "#1.mp3"
                                   << "./#1.mp3";
