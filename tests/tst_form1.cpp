@@ -48,6 +48,11 @@ QStringList rows(const ListBox *list)
 
 } // namespace
 
+#ifdef Q_OS_LINUX
+// The stand-in for a disk (tests/slowdisk), linked before the C library.
+extern "C" int korvela_slowdisk_loaded();
+#endif
+
 class TestForm1 : public MainWindowTest
 {
     Q_OBJECT
@@ -443,7 +448,17 @@ void TestForm1::folderThatCannotBeShownKeepsTheFileList()
     };
     QString mismatch;
 #ifdef Q_OS_UNIX
+#ifdef Q_OS_LINUX
     if (fault == "unreadable" && geteuid() == 0) {
+        // Permissions do not bind root: the disk stand-in refuses to open the folder, as the
+        // system does to a user without read permission.
+        QVERIFY(korvela_slowdisk_loaded());
+        qputenv("KORVELA_DENIED_FOLDERS", QFile::encodeName(bad) + "=0");
+        mismatch = clickAndCompare();
+        qunsetenv("KORVELA_DENIED_FOLDERS");
+    } else
+#endif
+        if (fault == "unreadable" && geteuid() == 0) {
         // Permissions do not bind root: the click is made as the unprivileged user, in a child
         // process, with the fixture opened to it.
         QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner |
