@@ -150,7 +150,9 @@ void Form1::createControls()
 
     Coco = new SaveDialog(this);
     Coco->setObjectName(QStringLiteral("Coco"));
-    Coco->setExtension(QStringLiteral("m3u"));
+    // The design's type first and chosen, then the same lines in UTF-8.
+    Coco->setFileTypes({{QStringLiteral("قوائم التشغيل"), QStringLiteral("m3u")},
+                        {QStringLiteral("قوائم التشغيل بترميز UTF-8"), QStringLiteral("m3u8")}});
 
     // A screen reader names the lists and the box after the captions above them.
     ET->setAccessibleName(Label3D2->caption());
@@ -292,20 +294,48 @@ void Form1::optB_Click()
     m_builder.setPathMode(false);
 }
 
+bool Form1::offerUtf8Playlist(EncodedPlaylist &playlist)
+{
+    const Outcome &refused = playlist.encode(PlaylistType::M3u);
+    // Offered only when a UTF-8 playlist can hold every line.
+    if (refused.status != Outcome::Status::Refused || !playlist.encode(PlaylistType::M3u8).ok()) {
+        tell(refused);
+        return false;
+    }
+    const QString question =
+        QStringLiteral("\nهل تريد حفظها بدلاً من ذلك قائمةَ تشغيل %1 بترميز %2، الذي يكتب كل "
+                       "الحروف؟")
+            .arg(BidiText::isolate(QString(PlaylistTypes::suffix(PlaylistType::M3u8))),
+                 BidiText::isolate(QStringLiteral("UTF-8")));
+    return Messages::ask(this, programName, refused.message + question,
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+                         QMessageBox::Warning) == QMessageBox::Yes;
+}
+
 void Form1::Command1_Click()
 {
-    // Lines that the encoding cannot write are reported before a name is asked for.
-    QByteArray bytes;
-    const Outcome encoded = PlaylistExport::encode(m_builder.selection(), &bytes, m_encoding);
-    if (!encoded.ok()) {
-        tell(encoded);
-        return;
+    // Lines that the code page cannot write are reported before a name is asked for, and the
+    // dialog then opens on the UTF-8 type if the user wants it.
+    EncodedPlaylist playlist(m_builder.selection(), m_encoding);
+    PlaylistType type = PlaylistType::M3u;
+    if (!playlist.encode(type).ok()) {
+        if (!offerUtf8Playlist(playlist))
+            return;
+        type = PlaylistType::M3u8;
     }
 
     Coco->setInitialDir(File1->Path());
+    Coco->setTypeIndex(int(type));
     if (!Coco->ShowSave())
         return;
-    const QString target = PlaylistExport::targetName(Coco->FileName());
+    const QString target =
+        PlaylistTypes::targetName(Coco->FileName(), PlaylistType(Coco->typeIndex()));
+    // The name's suffix decides the type: a playlist refused as ".m3u" is refused again.
+    type = PlaylistTypes::typeOf(target);
+    if (const Outcome &encoded = playlist.encode(type); !encoded.ok()) {
+        tell(encoded);
+        return;
+    }
     if (QFileInfo::exists(target) && !QFileInfo(target).isDir()) {
         const auto answer = Messages::ask(
             this, programName,
@@ -315,7 +345,7 @@ void Form1::Command1_Click()
         if (answer != QMessageBox::Yes)
             return;
     }
-    tell(PlaylistExport::write(bytes, target));
+    tell(PlaylistExport::write(playlist.bytes(type), target));
     File1->Refresh();
 }
 

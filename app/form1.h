@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playlistbuilder.h"
+#include "playlisttype.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -54,6 +55,9 @@ private:
     void setTabOrder();
     void connectEvents();
     void tell(const Outcome &outcome);
+    // Tells why the playlist cannot be an ".m3u" and, when a UTF-8 playlist can hold it, asks
+    // whether to save one instead. True for Yes.
+    bool offerUtf8Playlist(EncodedPlaylist &playlist);
     void tellFilesLeftOut(bool cut, bool unreadable);
 
     PlaylistBuilder m_builder;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 std::optional<std::optional<QString>> SaveDialog::s_nextFileName;
+std::optional<int> SaveDialog::s_nextTypeIndex;
 
 namespace {
 
@@ -34,9 +35,22 @@ QWidget *SaveDialog::parentWidget() const
     return qobject_cast<QWidget *>(parent());
 }
 
-void SaveDialog::setNextFileName(const std::optional<QString> &name)
+void SaveDialog::setExtension(const QString &extension)
+{
+    m_types = {{QStringLiteral("قوائم التشغيل"), extension}};
+    m_typeIndex = 0;
+}
+
+QString SaveDialog::extension() const
+{
+    return m_typeIndex >= 0 && m_typeIndex < m_types.size() ? m_types[m_typeIndex].extension
+                                                            : QString();
+}
+
+void SaveDialog::setNextFileName(const std::optional<QString> &name, std::optional<int> typeIndex)
 {
     s_nextFileName = name;
+    s_nextTypeIndex = typeIndex;
 }
 
 bool SaveDialog::ShowSave()
@@ -45,6 +59,8 @@ bool SaveDialog::ShowSave()
     if (s_nextFileName) {
         chosen = *s_nextFileName;
         s_nextFileName.reset();
+        m_typeIndex = s_nextTypeIndex.value_or(m_typeIndex);
+        s_nextTypeIndex.reset();
     } else {
         QFileDialog dialog(parentWidget(), QStringLiteral("حفظ قائمة التشغيل"),
                            existingFolder(m_initialDir));
@@ -56,10 +72,23 @@ bool SaveDialog::ShowSave()
         // The caller decides the file from the name returned, so it asks itself before
         // replacing one.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        dialog.setNameFilter(QStringLiteral("قوائم التشغيل (*.%1)").arg(m_extension));
-        dialog.setDefaultSuffix(m_extension);
+        QStringList filters;
+        for (const FileType &type : std::as_const(m_types))
+            filters.append(QStringLiteral("%1 (*.%2)").arg(type.description, type.extension));
+        dialog.setNameFilters(filters);
+        // The type chosen in the list gives its extension to a name typed without one.
+        const auto chooseType = [&](qsizetype index) {
+            if (index >= 0)
+                m_typeIndex = int(index);
+            dialog.setDefaultSuffix(extension());
+        };
+        chooseType(m_typeIndex);
+        dialog.selectNameFilter(filters.value(m_typeIndex));
+        connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                [&](const QString &filter) { chooseType(filters.indexOf(filter)); });
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().constFirst();
+        chooseType(filters.indexOf(dialog.selectedNameFilter()));
     }
     if (!chosen || chosen->isEmpty())
         return false;
