@@ -169,7 +169,8 @@ void TestPlaylistExport::bytesOfEachType_data()
     const QByteArray allUtf8 = arabic + "\r\n" + QByteArray::fromHex("d7a9d799d7a82e6d7033") +
                                "\r\n" + QByteArray::fromHex("f09f98802e6d7033") + "\r\n" +
                                QByteArray::fromHex("e697a5e69cac2e6d7033") + "\r\n" +
-                               QByteArray::fromHex("c4812e6d7033") + "\r\n./#1.mp3";
+                               QByteArray::fromHex("c4812e6d7033") + "\r\n." +
+                               QDir::separator().toLatin1() + "#1.mp3";
     const QString none;
 #ifdef Q_OS_WIN
     const QString codePage = "(" + BidiText::isolate("windows-1256") + ")";
