@@ -151,8 +151,10 @@ void Form1::createControls()
     Coco = new SaveDialog(this);
     Coco->setObjectName(QStringLiteral("Coco"));
     // The design's type first and chosen, then the same lines in UTF-8.
-    Coco->setFileTypes({{QStringLiteral("قوائم التشغيل"), QStringLiteral("m3u")},
-                        {QStringLiteral("قوائم التشغيل بترميز UTF-8"), QStringLiteral("m3u8")}});
+    QList<SaveDialog::FileType> types;
+    for (const PlaylistType type : {PlaylistType::M3u, PlaylistType::M3u8})
+        types.append({PlaylistTypes::description(type), PlaylistTypes::suffix(type).sliced(1)});
+    Coco->setFileTypes(types);
 
     // A screen reader names the lists and the box after the captions above them.
     ET->setAccessibleName(Label3D2->caption());
@@ -303,10 +305,8 @@ bool Form1::offerUtf8Playlist(EncodedPlaylist &playlist)
         return false;
     }
     const QString question =
-        QStringLiteral("\nهل تريد حفظها بدلاً من ذلك قائمةَ تشغيل %1 بترميز %2، الذي يكتب كل "
-                       "الحروف؟")
-            .arg(BidiText::isolate(QString(PlaylistTypes::suffix(PlaylistType::M3u8))),
-                 BidiText::isolate(QStringLiteral("UTF-8")));
+        QStringLiteral("\nهل تريد حفظها بدلاً من ذلك بالنوع «%1»، الذي يكتب كل الحروف؟")
+            .arg(PlaylistTypes::shownName(PlaylistType::M3u8));
     return Messages::ask(this, programName, refused.message + question,
                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
                          QMessageBox::Warning) == QMessageBox::Yes;

@@ -237,15 +237,15 @@ Outcome encode(const Selection &selection, QByteArray *bytes, PlaylistType type,
         return !PlaylistEncoder(encoding).encode(line).isValidUtf8();
     });
     bytes->clear();
-    return Outcome::refused(listed(
-        QStringLiteral("لم تُحفظ قائمة التشغيل: أسماء الملفات في هذه الأسطر محفوظة على القرص "
-                       "بترميز غير %1، وقائمة التشغيل %2 لا تحمل إلا نصاً بترميز %1، ولو كُتبت "
-                       "الأسماء فيها بترميز آخر لدلّت على ملفات غير موجودة. أما قائمة التشغيل %3 "
-                       "فتحملها كما هي، فاحفظها بهذا النوع:")
-            .arg(BidiText::isolate(QStringLiteral("UTF-8")),
-                 BidiText::isolate(QString(PlaylistTypes::suffix(PlaylistType::M3u8))),
-                 BidiText::isolate(QString(PlaylistTypes::suffix(PlaylistType::M3u)))),
-        notUtf8));
+    return Outcome::refused(
+        listed(QStringLiteral("لم تُحفظ قائمة التشغيل: أسماء الملفات في هذه الأسطر محفوظة على القرص "
+                              "بترميز غير %1، والنوع «%2» لا يحمل إلا نصاً بهذا الترميز، ولو كُتبت "
+                              "الأسماء فيه بترميز آخر لدلّت على ملفات غير موجودة. أما النوع «%3» "
+                              "فيحملها كما هي، فاحفظها به:")
+                   .arg(BidiText::isolate(QStringLiteral("UTF-8")),
+                        PlaylistTypes::shownName(PlaylistType::M3u8),
+                        PlaylistTypes::shownName(PlaylistType::M3u)),
+               notUtf8));
 #endif
 }
 

@@ -1,5 +1,6 @@
 #include "playlisttype.h"
 
+#include "biditext.h"
 #include "playlistexport.h"
 
 namespace PlaylistTypes {
@@ -7,6 +8,20 @@ namespace PlaylistTypes {
 QLatin1StringView suffix(PlaylistType type)
 {
     return type == PlaylistType::M3u8 ? QLatin1StringView(".m3u8") : QLatin1StringView(".m3u");
+}
+
+QString description(PlaylistType type)
+{
+    return type == PlaylistType::M3u8 ? QStringLiteral("قوائم التشغيل بترميز UTF-8")
+                                      : QStringLiteral("قوائم التشغيل");
+}
+
+QString shownName(PlaylistType type)
+{
+    // Each Latin part on its own, so that the name reads as the dialog shows it.
+    QString name = description(type);
+    name.replace(QStringLiteral("UTF-8"), BidiText::isolate(QStringLiteral("UTF-8")));
+    return QStringLiteral("%1 (%2)").arg(name, BidiText::isolate(u'*' + suffix(type)));
 }
 
 PlaylistType typeOf(const QString &target)

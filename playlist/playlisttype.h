@@ -21,6 +21,11 @@ namespace PlaylistTypes {
 // ".m3u" or ".m3u8".
 QLatin1StringView suffix(PlaylistType type);
 
+// The type's name in the save dialog's list of types, before its pattern.
+QString description(PlaylistType type);
+// The type as a message names it: as the save dialog lists it, its Latin parts set apart.
+QString shownName(PlaylistType type);
+
 // The type of the file `target`: ".m3u8" when its name ends so, in any letter case; ".m3u"
 // otherwise.
 PlaylistType typeOf(const QString &target);

@@ -729,7 +729,7 @@ void TestForm1::typeChosenInTheDialog()
         // ".m3u8".
         QCOMPARE(Messages::count(), boxes + 1);
         QVERIFY(Messages::lastText().contains(TestMessages::isolated("أغنية.mp3")));
-        QVERIFY(Messages::lastText().contains(TestMessages::isolated(".m3u")));
+        QVERIFY(Messages::lastText().contains(TestMessages::isolated("*.m3u")));
         QCOMPARE(bytes, QByteArray("<missing>"));
         return;
 #endif
@@ -782,12 +782,12 @@ void TestForm1::utf8PlaylistOffered()
                             TestMessages::isolated("日本.mp3") + "»";
     if (answers.size() == 1 && answers.front() != QMessageBox::Yes) {
         QCOMPARE(Messages::last(),
-                 (Messages::Box{"Korvela",
-                                refusal + "\nهل تريد حفظها بدلاً من ذلك قائمةَ تشغيل " +
-                                    TestMessages::isolated(".m3u8") + " بترميز " +
-                                    TestMessages::isolated("UTF-8") + "، الذي يكتب كل الحروف؟",
-                                QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
-                                QMessageBox::No}));
+                 (Messages::Box{
+                     "Korvela",
+                     refusal + "\nهل تريد حفظها بدلاً من ذلك بالنوع «قوائم التشغيل بترميز " +
+                         TestMessages::isolated("UTF-8") + " (" + TestMessages::isolated("*.m3u8") +
+                         ")»، الذي يكتب كل الحروف؟",
+                     QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No}));
     } else if (answers.size() == 2) {
         // The refusal again, without the question.
         QCOMPARE(Messages::last(), (Messages::Box{"Korvela", refusal, QMessageBox::Warning,

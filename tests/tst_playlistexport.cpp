@@ -209,10 +209,11 @@ void TestPlaylistExport::bytesOfEachType_data()
         << QByteArray::fromHex("c3dae6eac92e6d70330d0a612e6d7033") << QStringList() << none;
     QTest::newRow("iso-8859-6 name, m3u8")
         << none << QStringList{"أغنية.mp3", "a.mp3"} << QByteArray("ISO-8859-6") << m3u8
-        << QByteArray() << QStringList{"أغنية.mp3"} << BidiText::isolate(".m3u");
+        << QByteArray() << QStringList{"أغنية.mp3"}
+        << "«قوائم التشغيل (" + BidiText::isolate("*.m3u") + ")»";
     QTest::newRow("iso-8859-6 folder, m3u8")
         << "/موسيقى" << QStringList{"a.mp3"} << QByteArray("ISO-8859-6") << m3u8 << QByteArray()
-        << QStringList{"/موسيقى/a.mp3"} << BidiText::isolate(".m3u");
+        << QStringList{"/موسيقى/a.mp3"} << "«قوائم التشغيل (" + BidiText::isolate("*.m3u") + ")»";
     QTest::newRow("iso-8859-6, names in ascii, m3u8")
         << none << QStringList{"a.mp3", "b.mp3"} << QByteArray("ISO-8859-6") << m3u8
         << QByteArray("a.mp3\r\nb.mp3") << QStringList() << none;
@@ -247,7 +248,7 @@ void TestPlaylistExport::bytesOfEachType()
         QCOMPARE(encoded.status, Outcome::Status::Refused);
         for (const QString &line : std::as_const(refused))
             QVERIFY2(encoded.message.contains(BidiText::isolate(line)), qPrintable(line));
-        QCOMPARE(encoded.message.count(u'«'), refused.size());
+        QCOMPARE(encoded.message.count("\n«"), refused.size());
         QVERIFY2(encoded.message.contains(reason), qPrintable(encoded.message));
         QVERIFY2(TestMessages::speaksOnlyArabic(encoded.message), qPrintable(encoded.message));
         return;
