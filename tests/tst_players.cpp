@@ -3,6 +3,7 @@
 #include "playlistbuilder.h"
 #include "playlistexport.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,8 +50,10 @@ QByteArray silence()
     return wav + samples;
 }
 
-// Reports each file mpv has opened and read, as a line "OPENED<tab>path".
-constexpr char mpvScript[] = R"(mp.register_event("file-loaded", function()
+// Reports each file mpv has opened and read, as a line "OPENED<tab>path". A hook, which mpv waits
+// for, rather than an event, which it sends on and may be at the next file before the script
+// asks for the path.
+constexpr char mpvScript[] = R"(mp.add_hook("on_preloaded", 50, function()
     io.stdout:write("OPENED\t" .. mp.get_property("path") .. "\n")
     io.stdout:flush()
 end)
@@ -74,6 +77,7 @@ private:
 
     QTemporaryDir m_dir;
     int m_rows = 0;
+    QString m_output; // of the last player run
 };
 
 void TestPlayers::initTestCase()
@@ -146,6 +150,9 @@ void TestPlayers::everyEntryIsOpened()
     const QStringList files = opened(player, target);
     if (QTest::currentTestFailed())
         return;
+    // What the player said, to tell why when an entry was missed.
+    if (files != expected && !(player == u"cvlc" && names.contains("#1.wav")))
+        qWarning().noquote() << m_output;
     if (player == u"cvlc" && names.contains("#1.wav"))
         QEXPECT_FAIL("", "VLC reads \"#\" and \"?\" in a path as parts of an address", Continue);
     QCOMPARE(files, expected);
@@ -188,8 +195,8 @@ QStringList TestPlayers::opened(const QString &player, const QString &playlist)
         QTest::qFail(qPrintable(player + " did not finish in 30 s"), __FILE__, __LINE__);
         return {};
     }
-    const QString output =
-        QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    m_output = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    const QString &output = m_output;
     QStringList files;
     if (player == u"mpv") {
         static const QRegularExpression line(QStringLiteral("^OPENED\t(.*)$"),
