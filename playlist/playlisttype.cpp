@@ -42,15 +42,14 @@ QString targetName(const QString &chosenName, PlaylistType chosenType)
 } // namespace PlaylistTypes
 
 EncodedPlaylist::EncodedPlaylist(const Selection &selection, const QByteArray &encoding)
-    : m_selection(selection), m_encoding(encoding)
-{}
-
-const Outcome &EncodedPlaylist::encode(PlaylistType type)
 {
-    Encoded &encoded = m_types[index(type)];
-    if (!encoded.done) {
-        encoded.outcome = PlaylistExport::encode(m_selection, &encoded.bytes, type, m_encoding);
-        encoded.done = true;
+    for (const PlaylistType type : {PlaylistType::M3u, PlaylistType::M3u8}) {
+        Encoded &encoded = m_types[index(type)];
+        encoded.outcome = PlaylistExport::encode(selection, &encoded.bytes, type, encoding);
     }
-    return encoded.outcome;
+    // Where both types are the same bytes (UTF-8 names on Linux), they are kept once.
+    QByteArray &utf8 = m_types[index(PlaylistType::M3u8)].bytes;
+    const QByteArray &codePage = m_types[index(PlaylistType::M3u)].bytes;
+    if (utf8 == codePage)
+        utf8 = codePage;
 }

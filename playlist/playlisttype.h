@@ -37,19 +37,17 @@ QString targetName(const QString &chosenName, PlaylistType chosenType);
 
 } // namespace PlaylistTypes
 
-// The playlist of a selection encoded for each type, each at most once, so that a type asked
-// for again (after a question, after the save dialog) costs nothing more. The selection must not
-// change while the bytes are in use.
+// The playlist of a selection encoded for each type, both at once, so that either stands for the
+// selection as it was when the export began, whatever type is chosen afterwards.
 class EncodedPlaylist
 {
 public:
     // `encoding` is the system's 8-bit encoding (empty for its own), as for PlaylistExport.
     EncodedPlaylist(const Selection &selection, const QByteArray &encoding);
 
-    // Encodes the playlist for `type` unless that was done already, and tells how it went:
-    // refused, naming the lines that cannot be written in that type, or done, with the bytes in
-    // bytes(type).
-    const Outcome &encode(PlaylistType type);
+    // How encoding for `type` went: refused, naming the lines that cannot be written in that
+    // type, or done, with the bytes in bytes(type).
+    const Outcome &outcome(PlaylistType type) const { return m_types[index(type)].outcome; }
     const QByteArray &bytes(PlaylistType type) const { return m_types[index(type)].bytes; }
 
 private:
@@ -57,12 +55,9 @@ private:
 
     struct Encoded
     {
-        bool done = false;
         Outcome outcome;
         QByteArray bytes;
     };
 
-    const Selection &m_selection;
-    QByteArray m_encoding;
     Encoded m_types[2];
 };
