@@ -159,7 +159,11 @@ void Form1::createControls()
 
     Coco = new SaveDialog(this);
     Coco->setObjectName(QStringLiteral("Coco"));
-    Coco->setExtension(QStringLiteral("m3u"));
+    // The design's type first and chosen, then the same lines in UTF-8.
+    QList<SaveDialog::FileType> types;
+    for (const PlaylistType type : {PlaylistType::M3u, PlaylistType::M3u8})
+        types.append({PlaylistTypes::description(type), PlaylistTypes::suffix(type).sliced(1)});
+    Coco->setFileTypes(types);
 
     // A screen reader names the lists and the box after the captions above them.
     ET->setAccessibleName(Label3D2->caption());
@@ -420,6 +424,22 @@ void Form1::optB_Click()
     m_builder.setPathMode(false);
 }
 
+bool Form1::offerUtf8Playlist(const EncodedPlaylist &playlist)
+{
+    const Outcome &refused = playlist.outcome(PlaylistType::M3u);
+    // Offered only when a UTF-8 playlist can hold every line.
+    if (refused.status != Outcome::Status::Refused || !playlist.outcome(PlaylistType::M3u8).ok()) {
+        tell(refused);
+        return false;
+    }
+    const QString question =
+        QStringLiteral("\nهل تريد حفظها بدلاً من ذلك بالنوع «%1»، الذي يكتب كل الحروف؟")
+            .arg(PlaylistTypes::shownName(PlaylistType::M3u8));
+    return Messages::ask(this, programName, refused.message + question,
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+                         QMessageBox::Warning) == QMessageBox::Yes;
+}
+
 void Form1::Command1_Click()
 {
     // The dialog opens on the folder asked for last, once it is listed, and the playlist
@@ -433,29 +453,44 @@ void Form1::Command1_Click()
         return;
     }
 
-    // Lines that the encoding cannot write are reported before a name is asked for.
-    QByteArray bytes;
-    const Outcome encoded = PlaylistExport::encode(m_builder.selection(), &bytes, m_encoding);
-    if (!encoded.ok()) {
-        tell(encoded);
-        emit exportFinished();
+    // While one export runs, Execute starts no other.
+    if (m_exporting)
         return;
+
+    // Lines that the code page cannot write are reported before a name is asked for, and the
+    // dialog then opens on the UTF-8 type if the user wants it.
+    const EncodedPlaylist playlist(m_builder.selection(), m_encoding);
+    PlaylistType type = PlaylistType::M3u;
+    if (!playlist.outcome(type).ok()) {
+        if (!offerUtf8Playlist(playlist)) {
+            emit exportFinished();
+            return;
+        }
+        type = PlaylistType::M3u8;
     }
 
     // Every look at the disk, the dialog's start folder, whether the file is there and the
-    // writing, runs off the UI thread; the steps follow one another from the event loop. While
-    // one export runs, Execute starts no other.
-    if (m_exporting)
-        return;
+    // writing, runs off the UI thread; the steps follow one another from the event loop.
     m_exporting = true;
     Coco->setInitialDir(File1->Path());
-    Coco->prepare([this, bytes] {
+    Coco->setTypeIndex(int(type));
+    Coco->prepare([this, playlist] {
         if (!Coco->ShowSave()) {
             m_exporting = false;
             emit exportFinished();
             return;
         }
-        const QString target = PlaylistExport::targetName(Coco->FileName());
+        const QString target =
+            PlaylistTypes::targetName(Coco->FileName(), PlaylistType(Coco->typeIndex()));
+        // The name's suffix decides the type: a playlist refused as ".m3u" is refused again.
+        const PlaylistType type = PlaylistTypes::typeOf(target);
+        if (!playlist.outcome(type).ok()) {
+            m_exporting = false;
+            tell(playlist.outcome(type));
+            emit exportFinished();
+            return;
+        }
+        const QByteArray bytes = playlist.bytes(type);
         showSaving(true);
         onDisk(
             this, [target] { return QFileInfo::exists(target) && !QFileInfo(target).isDir(); },

@@ -2,6 +2,7 @@
 
 #include "filelistbox.h"
 #include "playlistbuilder.h"
+#include "playlisttype.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -79,6 +80,9 @@ private:
     void addChoice(const Choice &choice);
     void showSaving(bool saving);
     void tell(const Outcome &outcome);
+    // Tells why the playlist cannot be an ".m3u" and, when a UTF-8 playlist can hold it, asks
+    // whether to save one instead. True for Yes.
+    bool offerUtf8Playlist(const EncodedPlaylist &playlist);
     void tellFilesLeftOut(bool cut, bool unreadable);
     // Tells screen-reader users how the chosen files changed since they were `before` many.
     void announceChosen(int before);

@@ -10,6 +10,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 std::optional<std::optional<QString>> SaveDialog::s_nextFileName;
+std::optional<int> SaveDialog::s_nextTypeIndex;
 
 namespace {
 
@@ -39,6 +40,18 @@ QWidget *SaveDialog::parentWidget() const
     return qobject_cast<QWidget *>(parent());
 }
 
+void SaveDialog::setExtension(const QString &extension)
+{
+    m_types = {{QStringLiteral("قوائم التشغيل"), extension}};
+    m_typeIndex = 0;
+}
+
+QString SaveDialog::extension() const
+{
+    return m_typeIndex >= 0 && m_typeIndex < m_types.size() ? m_types[m_typeIndex].extension
+                                                            : QString();
+}
+
 void SaveDialog::prepare(std::function<void()> ready)
 {
     const int call = ++m_preparing;
@@ -63,9 +76,10 @@ void SaveDialog::prepare(std::function<void()> ready)
     watcher->setFuture(QtConcurrent::run(DiskPool::instance(), existingFolder, m_initialDir));
 }
 
-void SaveDialog::setNextFileName(const std::optional<QString> &name)
+void SaveDialog::setNextFileName(const std::optional<QString> &name, std::optional<int> typeIndex)
 {
     s_nextFileName = name;
+    s_nextTypeIndex = typeIndex;
 }
 
 bool SaveDialog::ShowSave()
@@ -74,6 +88,8 @@ bool SaveDialog::ShowSave()
     if (s_nextFileName) {
         chosen = *s_nextFileName;
         s_nextFileName.reset();
+        m_typeIndex = s_nextTypeIndex.value_or(m_typeIndex);
+        s_nextTypeIndex.reset();
     } else {
         QFileDialog dialog(parentWidget(), QStringLiteral("حفظ قائمة التشغيل"), m_startDir);
         dialog.setLayoutDirection(Qt::RightToLeft);
@@ -84,10 +100,23 @@ bool SaveDialog::ShowSave()
         // The caller decides the file from the name returned, so it asks itself before
         // replacing one.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        dialog.setNameFilter(QStringLiteral("قوائم التشغيل (*.%1)").arg(m_extension));
-        dialog.setDefaultSuffix(m_extension);
+        QStringList filters;
+        for (const FileType &type : std::as_const(m_types))
+            filters.append(QStringLiteral("%1 (*.%2)").arg(type.description, type.extension));
+        dialog.setNameFilters(filters);
+        // The type chosen in the list gives its extension to a name typed without one.
+        const auto chooseType = [&](qsizetype index) {
+            if (index >= 0)
+                m_typeIndex = int(index);
+            dialog.setDefaultSuffix(extension());
+        };
+        chooseType(m_typeIndex);
+        dialog.selectNameFilter(filters.value(m_typeIndex));
+        connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                [&](const QString &filter) { chooseType(filters.indexOf(filter)); });
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().constFirst();
+        chooseType(filters.indexOf(dialog.selectedNameFilter()));
     }
     if (!chosen || chosen->isEmpty())
         return false;

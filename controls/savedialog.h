@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -9,16 +10,31 @@
 class QWidget;
 
 // The save dialog: Qt's own file dialog (the same on every desktop, in Arabic), for files of
-// one type. The type's extension serves as the dialog's file-type filter and default suffix.
+// the types it is given. Each type is offered in the dialog's list of types as its description
+// and its extension; the chosen type's extension is added to a name typed without one.
 class SaveDialog : public QObject
 {
     Q_OBJECT
 
 public:
+    struct FileType
+    {
+        QString description;
+        QString extension; // without the full stop
+    };
+
     explicit SaveDialog(QWidget *parent);
 
-    QString extension() const { return m_extension; }
-    void setExtension(const QString &extension) { m_extension = extension; }
+    // One type, the playlists of this extension.
+    void setExtension(const QString &extension);
+    void setFileTypes(const QList<FileType> &types) { m_types = types; }
+    // The extension of the type chosen.
+    QString extension() const;
+
+    // The type chosen, by its place in the list of types: set before ShowSave, the type the
+    // dialog opens with; after it, the type the user chose.
+    int typeIndex() const { return m_typeIndex; }
+    void setTypeIndex(int index) { m_typeIndex = index; }
 
     // The folder the dialog opens in, with an empty name; when that folder is gone, the nearest
     // folder above it that exists (found by prepare()).
@@ -36,16 +52,20 @@ public:
     // "Party.M3U" picked in the list comes back as "Party.M3U".
     QString FileName() const { return m_fileName; }
 
-    // For tests: the next ShowSave shows nothing and returns this name (a null text: cancel).
-    static void setNextFileName(const std::optional<QString> &name);
+    // For tests: the next ShowSave shows nothing and returns this name (a null text: cancel),
+    // chosen with the type of `typeIndex` (by default the type it would have opened with).
+    static void setNextFileName(const std::optional<QString> &name,
+                                std::optional<int> typeIndex = std::nullopt);
 
 private:
     QWidget *parentWidget() const;
 
-    QString m_extension;
+    QList<FileType> m_types;
+    int m_typeIndex = 0;
     QString m_initialDir;
     QString m_startDir;  // what prepare() found
     int m_preparing = 0; // counts the calls of prepare(), so that only the last one answers
     QString m_fileName;
     static std::optional<std::optional<QString>> s_nextFileName;
+    static std::optional<int> s_nextTypeIndex;
 };

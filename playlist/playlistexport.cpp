@@ -101,20 +101,36 @@ Outcome writeFailed(const QString &target, bool inPlace, const SystemError &erro
 
 } // namespace
 
-QString targetName(const QString &chosenName)
+namespace {
+
+// The lines, each made whole as a text, for which `test` holds: few, named in a message.
+template <typename LineAt, typename Test>
+QStringList linesWhere(qsizetype count, LineAt lineAt, Test test)
 {
-    if (chosenName.endsWith(suffix, Qt::CaseInsensitive))
-        return chosenName;
-    return chosenName + suffix;
+    QStringList found;
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto [prefix, name] = lineAt(i);
+        const QString line = prefix.toString().append(name);
+        if (test(line))
+            found.append(line);
+    }
+    return found;
 }
 
-namespace {
+// A message that ends with the lines, one to a line, each set apart.
+QString listed(QString message, const QStringList &lines)
+{
+    for (const QString &line : lines)
+        message += QStringLiteral("\n«%1»").arg(BidiText::isolate(line));
+    return message;
+}
 
 // Encodes `count` lines, each of two parts that lineAt(i) gives as a pair of views (what goes
 // before the name, and the name), straight into the bytes: neither the lines nor a joined copy
 // of the whole text are made first.
 template <typename LineAt>
-Outcome encodeLines(qsizetype count, LineAt lineAt, QByteArray *bytes, const QByteArray &encoding)
+Outcome encodeLines(qsizetype count, LineAt lineAt, QByteArray *bytes, const QByteArray &encoding,
+                    PlaylistType type = PlaylistType::M3u)
 {
     PlaylistEncoder encoder(encoding);
     if (!encoder.isValid()) {
@@ -168,23 +184,21 @@ Outcome encodeLines(qsizetype count, LineAt lineAt, QByteArray *bytes, const QBy
         return Outcome::done();
     }
     // Find the lines that cannot be written, so the user knows which files to rename.
-    QStringList unwritable;
-    for (qsizetype i = 0; i < count; ++i) {
-        const auto [prefix, name] = lineAt(i);
-        const QString line = prefix.toString().append(name);
+    const QStringList unwritable = linesWhere(count, lineAt, [&](const QString &line) {
         PlaylistEncoder lineEncoder(encoding);
         // The encoder works when its result is taken as bytes.
         const QByteArray encodedLine = lineEncoder.encode(line);
-        if (lineEncoder.hasError())
-            unwritable.append(line);
-    }
-    QString message = QStringLiteral("لم تُحفظ قائمة التشغيل: في هذه الأسطر حروف لا يكتبها ترميز "
-                                     "النظام (%1)، ولو كُتبت بغيرها لدلّت على ملفات غير "
-                                     "موجودة:")
-                          .arg(BidiText::isolate(QString::fromLatin1(encoder.name())));
-    for (const QString &line : std::as_const(unwritable))
-        message += QStringLiteral("\n«%1»").arg(BidiText::isolate(line));
-    return Outcome::refused(message);
+        return lineEncoder.hasError();
+    });
+    const QString lead =
+        type == PlaylistType::M3u
+            ? QStringLiteral("لم تُحفظ قائمة التشغيل: في هذه الأسطر حروف لا يكتبها ترميز النظام "
+                             "(%1)، ولو كُتبت بغيرها لدلّت على ملفات غير موجودة:")
+                  .arg(BidiText::isolate(QString::fromLatin1(encoder.name())))
+            : QStringLiteral("لم تُحفظ قائمة التشغيل: في هذه الأسطر حروف لا يكتبها ترميز %1، "
+                             "فليست نصاً صالحاً، ولو كُتبت بغيرها لدلّت على ملفات غير موجودة:")
+                  .arg(BidiText::isolate(QStringLiteral("UTF-8")));
+    return Outcome::refused(listed(lead, unwritable));
 }
 
 } // namespace
@@ -194,6 +208,38 @@ Outcome encode(const Selection &selection, QByteArray *bytes, const QByteArray &
     return encodeLines(
         selection.count(), [&](qsizetype i) { return selection.lineParts(int(i)); }, bytes,
         encoding);
+}
+
+Outcome encode(const Selection &selection, QByteArray *bytes, PlaylistType type,
+               const QByteArray &encoding)
+{
+    const auto lineAt = [&](qsizetype i) { return selection.lineParts(int(i)); };
+    if (type == PlaylistType::M3u)
+        return encodeLines(selection.count(), lineAt, bytes, encoding);
+#ifdef Q_OS_WIN
+    // A file name is UTF-16 text, which UTF-8 writes whole.
+    Q_UNUSED(encoding);
+    return encodeLines(selection.count(), lineAt, bytes, "UTF-8", type);
+#else
+    // A file name is bytes, and a line names its file only with the name's own bytes: those of
+    // the system's encoding, for either type. An ".m3u8" holds them only when they are UTF-8.
+    Outcome encoded = encodeLines(selection.count(), lineAt, bytes, encoding);
+    if (!encoded.ok() || bytes->isValidUtf8())
+        return encoded;
+    const QStringList notUtf8 = linesWhere(selection.count(), lineAt, [&](const QString &line) {
+        return !PlaylistEncoder(encoding).encode(line).isValidUtf8();
+    });
+    bytes->clear();
+    return Outcome::refused(
+        listed(QStringLiteral("لم تُحفظ قائمة التشغيل: أسماء الملفات في هذه الأسطر محفوظة على القرص "
+                              "بترميز غير %1، والنوع «%2» لا يحمل إلا نصاً بهذا الترميز، ولو كُتبت "
+                              "الأسماء فيه بترميز آخر لدلّت على ملفات غير موجودة. أما النوع «%3» "
+                              "فيحملها كما هي، فاحفظها به:")
+                   .arg(BidiText::isolate(QStringLiteral("UTF-8")),
+                        PlaylistTypes::shownName(PlaylistType::M3u8),
+                        PlaylistTypes::shownName(PlaylistType::M3u)),
+               notUtf8));
+#endif
 }
 
 Outcome write(const QByteArray &bytes, const QString &target)

@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -74,6 +75,8 @@ private slots:
     void saveDialogSpeaksArabicAndTakesArabicFolderNames();
     void saveDialogOpensOnAFolderThatExists_data();
     void saveDialogOpensOnAFolderThatExists();
+    void saveDialogOffersBothTypes_data();
+    void saveDialogOffersBothTypes();
     void replacingIsAskedOnceByTheProgram();
 };
 
@@ -372,6 +375,66 @@ void TestDialogs::saveDialogOpensOnAFolderThatExists()
     QVERIFY2(driver.finished(), qPrintable(driver.report()));
     QCOMPARE(shownFolder, QDir::cleanPath(root.filePath(opened)));
     QCOMPARE(shownName, QString());
+}
+
+void TestDialogs::saveDialogOffersBothTypes_data()
+{
+    QTest::addColumn<int>("openedWith");
+    QTest::addColumn<int>("keyDown"); // how many times the user presses Down in the type list
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<int>("typeIndex");
+    QTest::newRow("as it opens") << 0 << 0 << "list"
+                                 << "list.m3u" << 0;
+    QTest::newRow("UTF-8 type chosen") << 0 << 1 << "list"
+                                       << "list.m3u8" << 1;
+    QTest::newRow("opened on the UTF-8 type") << 1 << 0 << "list"
+                                              << "list.m3u8" << 1;
+    QTest::newRow("a suffix typed is kept") << 0 << 0 << "list.M3U8"
+                                            << "list.M3U8" << 0;
+}
+
+// The main window's save dialog lists the two types, the design's first; the type chosen, as
+// the dialog opens or by the user, gives its suffix to a name typed without one and is told back.
+void TestDialogs::saveDialogOffersBothTypes()
+{
+    QFETCH(int, openedWith);
+    QFETCH(int, keyDown);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    QFETCH(int, typeIndex);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    Form1 form;
+    auto *coco = form.findChild<SaveDialog *>(QStringLiteral("Coco"));
+    QVERIFY(coco);
+    coco->setInitialDir(root.path());
+    coco->setTypeIndex(openedWith);
+
+    QStringList filters;
+    QString selected;
+    ModalDriver driver({ModalDriver::on<QFileDialog>([&](QFileDialog *fileDialog) {
+        filters = fileDialog->nameFilters();
+        selected = fileDialog->selectedNameFilter();
+        auto *types = fileDialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        auto *name = fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!types || !name)
+            return; // left for the deadline to close
+        for (int i = 0; i < keyDown; ++i)
+            QTest::keyClick(types, Qt::Key_Down);
+        QTest::keyClicks(name, typed);
+        QTest::keyClick(name, Qt::Key_Return);
+    })});
+    QVERIFY(prepared(*coco));
+    const bool saved = coco->ShowSave();
+
+    QVERIFY2(driver.finished() && driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));
+    QCOMPARE(filters, (QStringList{QStringLiteral("قوائم التشغيل (*.m3u)"),
+                                   QStringLiteral("قوائم التشغيل بترميز UTF-8 (*.m3u8)")}));
+    QCOMPARE(selected, filters.value(openedWith));
+    QVERIFY(saved);
+    QCOMPARE(coco->FileName(), QDir::toNativeSeparators(root.filePath(chosen)));
+    QCOMPARE(coco->typeIndex(), typeIndex);
 }
 
 // Choosing the name of a playlist that exists: the dialog takes it without a question of its

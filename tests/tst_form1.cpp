@@ -86,6 +86,10 @@ private slots:
     void replaceQuestion();
     void cancelWritesNothing();
     void unwritableLinesAreReportedBeforeTheDialog();
+    void typeChosenInTheDialog_data();
+    void typeChosenInTheDialog();
+    void utf8PlaylistOffered_data();
+    void utf8PlaylistOffered();
     void failedSaveIsReportedAndChangesNothing();
     void exitQuestion();
     void aboutOpensTheAboutWindowModally();
@@ -736,6 +740,125 @@ void TestForm1::unwritableLinesAreReportedBeforeTheDialog()
     QTRY_COMPARE(Messages::count(), boxes + 1);
     QVERIFY(Messages::lastText().contains("日本.mp3"));
     QVERIFY(!QFile::exists(m_dir->filePath("list.m3u")));
+}
+
+// The type chosen in the save dialog gives its suffix to a name without one; a name with either
+// suffix is that file, written in its own type's encoding.
+void TestForm1::typeChosenInTheDialog_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<int>("typeIndex");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("m3u type") << "list" << 0 << "list.m3u";
+    QTest::newRow("m3u8 type") << "list" << 1 << "list.m3u8";
+    QTest::newRow("m3u8 name, m3u type") << "list.M3U8" << 0 << "list.M3U8";
+    QTest::newRow("m3u name, m3u8 type") << "list.m3u" << 1 << "list.m3u";
+}
+
+void TestForm1::typeChosenInTheDialog()
+{
+    QFETCH(QString, chosen);
+    QFETCH(int, typeIndex);
+    QFETCH(QString, written);
+    // Arabic letters, which the code page 1256 writes in other bytes than UTF-8.
+    m_form->setPlaylistEncoding("windows-1256");
+    m_form->findChild<QRadioButton *>("optB")->click();
+    m_form->builder().addChosenFile(nativePath("music"), "أغنية.mp3");
+    doubleClickRow(file1(), 0);
+    const int boxes = Messages::count();
+    SaveDialog::setNextFileName(m_dir->filePath(chosen), typeIndex);
+    Messages::setNextAnswer(QMessageBox::Ok); // for a refusal
+    QVERIFY(execute());
+
+    const QByteArray bytes = TestFiles::readAll(m_dir->filePath(written));
+    if (written.endsWith("m3u")) {
+        QCOMPARE(Messages::count(), boxes);
+        QCOMPARE(bytes, QByteArray::fromHex("c3dbe4edc92e6d70330d0a612e6d7033"));
+    } else {
+#ifdef Q_OS_WIN
+        QCOMPARE(Messages::count(), boxes);
+        QCOMPARE(bytes, QByteArray::fromHex("d8a3d8bad986d98ad8a92e6d70330d0a612e6d7033"));
+#else
+        // Names are bytes here, as the encoding makes them: bytes that are not UTF-8 are no
+        // ".m3u8".
+        QCOMPARE(Messages::count(), boxes + 1);
+        QVERIFY(Messages::lastText().contains(TestMessages::isolated("أغنية.mp3")));
+        QVERIFY(Messages::lastText().contains(TestMessages::isolated("*.m3u")));
+        QCOMPARE(bytes, QByteArray("<missing>"));
+        return;
+#endif
+    }
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{written});
+}
+
+// A name that the code page cannot write: the message names it and offers a UTF-8 playlist,
+// No by default; Yes opens the dialog on that type, where a name given the ".m3u" type is
+// refused again.
+void TestForm1::utf8PlaylistOffered_data()
+{
+    QTest::addColumn<QList<QMessageBox::StandardButton>>("answers");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<int>("typeIndex"); // -1: the type the dialog opened with
+    QTest::addColumn<QString>("written");
+    using B = QMessageBox::StandardButton;
+    QTest::newRow("no") << QList<B>{B::No} << "list" << -1 << "";
+    QTest::newRow("closed unanswered") << QList<B>{B::Escape} << "list" << -1 << "";
+    QTest::newRow("yes") << QList<B>{B::Yes} << "list" << -1 << "list.m3u8";
+    QTest::newRow("yes, then the m3u type") << QList<B>{B::Yes, B::Ok} << "list" << 0 << "";
+    QTest::newRow("yes, then a name with .m3u")
+        << QList<B>{B::Yes, B::Ok} << "list.m3u" << -1 << "";
+    QTest::newRow("yes, then the m3u type and a .m3u8 name")
+        << QList<B>{B::Yes} << "x.M3U8" << 0 << "x.M3U8";
+}
+
+void TestForm1::utf8PlaylistOffered()
+{
+    QFETCH(QList<QMessageBox::StandardButton>, answers);
+    QFETCH(QString, chosen);
+    QFETCH(int, typeIndex);
+    QFETCH(QString, written);
+    m_form->setPlaylistEncoding("windows-1256");
+    m_form->findChild<QRadioButton *>("optB")->click();
+    doubleClickRow(file1(), 0);
+    m_form->builder().addChosenFile(nativePath("music"), "日本.mp3");
+    const int boxes = Messages::count();
+    for (const QMessageBox::StandardButton answer : std::as_const(answers))
+        Messages::setNextAnswer(answer);
+    SaveDialog::setNextFileName(m_dir->filePath(chosen),
+                                typeIndex < 0 ? std::nullopt : std::optional(typeIndex));
+    QVERIFY(execute());
+
+#ifdef Q_OS_WIN
+    QCOMPARE(Messages::count(), boxes + answers.size());
+    const QString refusal = "لم تُحفظ قائمة التشغيل: في هذه الأسطر حروف لا يكتبها ترميز النظام (" +
+                            TestMessages::isolated("windows-1256") +
+                            ")، ولو كُتبت بغيرها لدلّت على ملفات غير موجودة:\n«" +
+                            TestMessages::isolated("日本.mp3") + "»";
+    if (answers.size() == 1 && answers.front() != QMessageBox::Yes) {
+        QCOMPARE(Messages::last(),
+                 (Messages::Box{
+                     "Korvela",
+                     refusal + "\nهل تريد حفظها بدلاً من ذلك بالنوع «قوائم التشغيل بترميز " +
+                         TestMessages::isolated("UTF-8") + " (" + TestMessages::isolated("*.m3u8") +
+                         ")»، الذي يكتب كل الحروف؟",
+                     QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No}));
+    } else if (answers.size() == 2) {
+        // The refusal again, without the question.
+        QCOMPARE(Messages::last(), (Messages::Box{"Korvela", refusal, QMessageBox::Warning,
+                                                  QMessageBox::Ok, QMessageBox::Ok}));
+    }
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+             written.isEmpty() ? QStringList() : QStringList{written});
+    if (!written.isEmpty())
+        QCOMPARE(TestFiles::readAll(m_dir->filePath(written)), "a.mp3\r\n日本.mp3");
+#else
+    // A name is bytes here: one that the encoding cannot make is no UTF-8 either, so the refusal
+    // is told as it stands, and nothing more is offered.
+    QCOMPARE(Messages::count(), boxes + 1);
+    QCOMPARE(Messages::last().buttons, QMessageBox::Ok);
+    QVERIFY(Messages::lastText().contains(TestMessages::isolated("日本.mp3")));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
+#endif
 }
 
 void TestForm1::failedSaveIsReportedAndChangesNothing()

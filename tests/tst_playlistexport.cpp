@@ -4,6 +4,7 @@
 #include "playlistexport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -25,6 +26,8 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+
+Q_DECLARE_METATYPE(PlaylistType)
 
 class TestPlaylistExport : public QObject
 {
@@ -48,6 +51,9 @@ private slots:
     void bytes();
     void targetName_data();
     void targetName();
+    void typeOfTarget();
+    void bytesOfEachType_data();
+    void bytesOfEachType();
     void unencodableLinesWriteNothing();
     void selectionEncodesAsItsLines_data();
     void selectionEncodesAsItsLines();
@@ -109,7 +115,7 @@ void TestPlaylistExport::bytes()
     QFETCH(QByteArray, encoding);
     QFETCH(QByteArray, expected);
 
-    const QString target = PlaylistExport::targetName(m_dir->filePath("list"));
+    const QString target = PlaylistTypes::targetName(m_dir->filePath("list"), PlaylistType::M3u);
     const Outcome outcome = TestPlaylist::exportPlaylist(lines, target, encoding);
     QVERIFY2(outcome.ok(), qPrintable(outcome.message));
     const QByteArray written = TestFiles::readAll(m_dir->filePath("list.m3u"));
@@ -120,27 +126,152 @@ void TestPlaylistExport::bytes()
 void TestPlaylistExport::targetName_data()
 {
     QTest::addColumn<QString>("chosen");
+    QTest::addColumn<PlaylistType>("type");
     QTest::addColumn<QString>("target");
-    QTest::newRow("no suffix") << "C:\\Music\\list"
-                               << "C:\\Music\\list.m3u";
-    QTest::newRow("another extension") << "/m/list.mp3"
-                                       << "/m/list.mp3.m3u";
-    // A name with the suffix is that very file, in its own letter case.
-    QTest::newRow("suffix") << "C:\\Music\\list.m3u"
-                            << "C:\\Music\\list.m3u";
-    QTest::newRow("upper-case suffix") << "/m/Party.M3U"
-                                       << "/m/Party.M3U";
-    QTest::newRow("mixed-case suffix") << "/m/z.m3U"
-                                       << "/m/z.m3U";
-    QTest::newRow("suffix inside the name") << "/m/a.m3u.old"
-                                            << "/m/a.m3u.old.m3u";
+    const PlaylistType m3u = PlaylistType::M3u;
+    const PlaylistType m3u8 = PlaylistType::M3u8;
+    QTest::newRow("no suffix") << "C:\\Music\\list" << m3u << "C:\\Music\\list.m3u";
+    QTest::newRow("no suffix, UTF-8 type") << "C:\\Music\\list" << m3u8 << "C:\\Music\\list.m3u8";
+    QTest::newRow("another extension") << "/m/list.mp3" << m3u << "/m/list.mp3.m3u";
+    QTest::newRow("another extension, UTF-8 type") << "/m/list.mp3" << m3u8 << "/m/list.mp3.m3u8";
+    // A name with either suffix is that very file, in its own letter case, whatever the type.
+    QTest::newRow("suffix") << "C:\\Music\\list.m3u" << m3u << "C:\\Music\\list.m3u";
+    QTest::newRow("upper-case suffix") << "/m/Party.M3U" << m3u << "/m/Party.M3U";
+    QTest::newRow("mixed-case suffix") << "/m/z.m3U" << m3u << "/m/z.m3U";
+    QTest::newRow("m3u suffix, UTF-8 type") << "/m/list.m3u" << m3u8 << "/m/list.m3u";
+    QTest::newRow("m3u8 suffix, m3u type") << "/m/list.M3u8" << m3u << "/m/list.M3u8";
+    QTest::newRow("m3u8 suffix") << "/m/list.m3u8" << m3u8 << "/m/list.m3u8";
+    QTest::newRow("suffix inside the name") << "/m/a.m3u.old" << m3u << "/m/a.m3u.old.m3u";
+    QTest::newRow("m3u8 inside the name") << "/m/a.m3u8.old" << m3u8 << "/m/a.m3u8.old.m3u8";
 }
 
 void TestPlaylistExport::targetName()
 {
     QFETCH(QString, chosen);
+    QFETCH(PlaylistType, type);
     QFETCH(QString, target);
-    QCOMPARE(PlaylistExport::targetName(chosen), target);
+    QCOMPARE(PlaylistTypes::targetName(chosen, type), target);
+}
+
+void TestPlaylistExport::typeOfTarget()
+{
+    // The suffix, in any letter case, makes the type; nothing else does.
+    for (const char *name : {"/m/a.m3u8", "/m/a.M3U8", "C:\\m\\a.m3U8"})
+        QCOMPARE(PlaylistTypes::typeOf(name), PlaylistType::M3u8);
+    for (const char *name : {"/m/a.m3u", "/m/a.m3u8.m3u", "/m/a.m3u8 ", "/m/m3u8"})
+        QCOMPARE(PlaylistTypes::typeOf(name), PlaylistType::M3u);
+}
+
+// The bytes of each type, for names in the system's encoding: the ANSI code page 1256 on
+// Windows, where an ".m3u8" holds every name in UTF-8; elsewhere the name's own bytes in either
+// type, so that the UTF-8 locale writes both alike and a name whose bytes are not UTF-8 (a
+// locale of another encoding, such as ISO-8859-6) cannot be an ".m3u8" line. Empty expected
+// bytes: refused, naming the lines `refused` and saying `reason`.
+void TestPlaylistExport::bytesOfEachType_data()
+{
+    QTest::addColumn<QString>("folder"); // empty: names only
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<PlaylistType>("type");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<QString>("reason");
+    const PlaylistType m3u = PlaylistType::M3u;
+    const PlaylistType m3u8 = PlaylistType::M3u8;
+    const QByteArray arabic = QByteArray::fromHex("d8a3d8bad986d98ad8a92e6d7033");
+    const QStringList all{"أغنية.mp3", "שיר.mp3", "😀.mp3", "日本.mp3", "ā.mp3", "#1.mp3"};
+    const QByteArray allUtf8 = arabic + "\r\n" + QByteArray::fromHex("d7a9d799d7a82e6d7033") +
+                               "\r\n" + QByteArray::fromHex("f09f98802e6d7033") + "\r\n" +
+                               QByteArray::fromHex("e697a5e69cac2e6d7033") + "\r\n" +
+                               QByteArray::fromHex("c4812e6d7033") + "\r\n." +
+                               QDir::separator().toLatin1() + "#1.mp3";
+    const QString none;
+#ifdef Q_OS_WIN
+    const QString codePage = "(" + BidiText::isolate("windows-1256") + ")";
+    QTest::newRow("arabic, m3u") << none << QStringList{"أغنية.mp3", "a.mp3"} << QByteArray() << m3u
+                                 << QByteArray::fromHex("c3dbe4edc92e6d70330d0a612e6d7033")
+                                 << QStringList() << none;
+    QTest::newRow("arabic, m3u8") << none << QStringList{"أغنية.mp3", "a.mp3"} << QByteArray()
+                                  << m3u8 << arabic + "\r\na.mp3" << QStringList() << none;
+    QTest::newRow("letters 1256 lacks, m3u")
+        << none << all << QByteArray() << m3u << QByteArray()
+        << QStringList{"שיר.mp3", "😀.mp3", "日本.mp3", "ā.mp3"} << codePage;
+    QTest::newRow("letters 1256 lacks, m3u8")
+        << none << all << QByteArray() << m3u8 << allUtf8 << QStringList() << none;
+    QTest::newRow("full path, m3u8") << "C:\\موسيقى" << QStringList{"😀.mp3"} << QByteArray() << m3u8
+                                     << "C:\\" + QByteArray::fromHex("d985d988d8b3d98ad982d989") +
+                                            "\\" + QByteArray::fromHex("f09f98802e6d7033")
+                                     << QStringList() << none;
+    // A name that is no text at all (half of a pair of UTF-16 units) neither type writes.
+    const QString broken = QString("a%1.mp3").arg(QChar(0xD800));
+    QTest::newRow("broken name, m3u8")
+        << none << QStringList{"a.mp3", broken} << QByteArray() << m3u8 << QByteArray()
+        << QStringList{broken} << BidiText::isolate("UTF-8");
+#else
+    QTest::newRow("utf-8 locale, m3u")
+        << none << all << QByteArray() << m3u << allUtf8 << QStringList() << none;
+    QTest::newRow("utf-8 locale, m3u8")
+        << none << all << QByteArray() << m3u8 << allUtf8 << QStringList() << none;
+    QTest::newRow("utf-8 locale, full path, m3u8")
+        << "/موسيقى" << QStringList{"😀.mp3"} << QByteArray() << m3u8
+        << "/" + QByteArray::fromHex("d985d988d8b3d98ad982d989") + "/" +
+               QByteArray::fromHex("f09f98802e6d7033")
+        << QStringList() << none;
+    // Names kept in ISO-8859-6: an ".m3u" holds their bytes; an ".m3u8" cannot.
+    QTest::newRow("iso-8859-6 name, m3u")
+        << none << QStringList{"أغنية.mp3", "a.mp3"} << QByteArray("ISO-8859-6") << m3u
+        << QByteArray::fromHex("c3dae6eac92e6d70330d0a612e6d7033") << QStringList() << none;
+    QTest::newRow("iso-8859-6 name, m3u8")
+        << none << QStringList{"أغنية.mp3", "a.mp3"} << QByteArray("ISO-8859-6") << m3u8
+        << QByteArray() << QStringList{"أغنية.mp3"}
+        << "«قوائم التشغيل (" + BidiText::isolate("*.m3u") + ")»";
+    QTest::newRow("iso-8859-6 folder, m3u8")
+        << "/موسيقى" << QStringList{"a.mp3"} << QByteArray("ISO-8859-6") << m3u8 << QByteArray()
+        << QStringList{"/موسيقى/a.mp3"} << "«قوائم التشغيل (" + BidiText::isolate("*.m3u") + ")»";
+    QTest::newRow("iso-8859-6, names in ascii, m3u8")
+        << none << QStringList{"a.mp3", "b.mp3"} << QByteArray("ISO-8859-6") << m3u8
+        << QByteArray("a.mp3\r\nb.mp3") << QStringList() << none;
+    // Bytes that happen to be UTF-8 are the name's own, and an ".m3u8" holds them so.
+    QTest::newRow("latin-1 bytes that are utf-8, m3u8")
+        << none << QStringList{"cafÃ©.mp3"} << QByteArray("ISO-8859-1") << m3u8
+        << QByteArray::fromHex("636166c3a92e6d7033") << QStringList() << none;
+#endif
+}
+
+void TestPlaylistExport::bytesOfEachType()
+{
+    QFETCH(QString, folder);
+    QFETCH(QStringList, names);
+    QFETCH(QByteArray, encoding);
+    QFETCH(PlaylistType, type);
+    QFETCH(QByteArray, expected);
+    QFETCH(QStringList, refused);
+    QFETCH(QString, reason);
+#ifdef Q_OS_WIN
+    if (GetACP() != 1256)
+        QSKIP("needs the Arabic ANSI code page 1256");
+#endif
+    PlaylistBuilder builder;
+    builder.setPathMode(!folder.isEmpty());
+    for (const QString &name : std::as_const(names))
+        QVERIFY(builder.addChosenFile(folder, name).ok());
+
+    QByteArray bytes;
+    const Outcome encoded = PlaylistExport::encode(builder.selection(), &bytes, type, encoding);
+    if (!refused.isEmpty()) {
+        QCOMPARE(encoded.status, Outcome::Status::Refused);
+        for (const QString &line : std::as_const(refused))
+            QVERIFY2(encoded.message.contains(BidiText::isolate(line)), qPrintable(line));
+        QCOMPARE(encoded.message.count("\n«"), refused.size());
+        QVERIFY2(encoded.message.contains(reason), qPrintable(encoded.message));
+        QVERIFY2(TestMessages::speaksOnlyArabic(encoded.message), qPrintable(encoded.message));
+        return;
+    }
+    QVERIFY2(encoded.ok(), qPrintable(encoded.message));
+    const QString target = PlaylistTypes::targetName(m_dir->filePath("list"), type);
+    QVERIFY(PlaylistExport::write(bytes, target).ok());
+    QCOMPARE(QFileInfo(target).fileName(), "list" + PlaylistTypes::suffix(type));
+    QCOMPARE(TestFiles::readAll(target), expected);
 }
 
 void TestPlaylistExport::unencodableLinesWriteNothing()
