@@ -19,4 +19,10 @@ QFont designFont(const QString &family, qreal pointSize);
 
 void apply(QApplication &app);
 
+// Chooses what Qt draws text with, before the QApplication is made. On Windows that is
+// DirectWrite for every font: Qt's GDI font engine fails on fonts it cannot read (a colour emoji
+// font made of bitmaps), and its search for a character's fallback font may reach any font the
+// system has. Nothing is changed where the platform was chosen with settings of its own.
+void chooseFontEngine();
+
 } // namespace AppSetup

@@ -5,6 +5,7 @@
 
 int main(int argc, char *argv[])
 {
+    AppSetup::chooseFontEngine();
     QApplication app(argc, argv);
     AppSetup::apply(app);
 

@@ -4,6 +4,7 @@
 #include "form1.h"
 #include "messages.h"
 #include "modaldriver.h"
+#include "programstart.h"
 #include "savedialog.h"
 
 #include <QApplication>
