@@ -3,10 +3,13 @@
 #include "deferredicon.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QTranslator>
 
 namespace AppSetup {
@@ -27,6 +30,19 @@ QFont designFont(const QString &family, qreal pointSize)
     font.setPointSizeF(pointSize);
     font.setWeight(QFont::Normal);
     return font;
+}
+
+QString startFolder()
+{
+    const QString current = QDir::currentPath();
+    const QFileInfo here(current);
+    const QFileInfo program(QCoreApplication::applicationDirPath());
+    if (here.canonicalFilePath() != program.canonicalFilePath())
+        return current;
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (!music.isEmpty() && QFileInfo(music).isDir())
+        return music;
+    return QDir::homePath();
 }
 
 void chooseFontEngine()

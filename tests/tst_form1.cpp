@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,6 +96,7 @@ private slots:
     void resizingKeepsEveryControlInPlace_data();
     void resizingKeepsEveryControlInPlace();
     void startState();
+    void startFolderIsTheMusicFolderInsteadOfTheProgramsOwn();
     void namesInEveryScriptAreDrawn();
     void extensionBox_data();
     void extensionBox();
@@ -305,6 +307,37 @@ void TestForm1::startState()
     }
     QCOMPARE(visited, QStringList({"ET", "File1", "Command1", "List1", "Command2", "Command3",
                                    "Command4", "Command5", "optA", "Text1", "ET"}));
+}
+
+// The program starts in the folder it was started in, but for its own folder (where a Start-menu
+// shortcut or the installer starts it), which holds only the program and its libraries: then in
+// the user's Music folder, or in the user's own where there is none.
+void TestForm1::startFolderIsTheMusicFolderInsteadOfTheProgramsOwn()
+{
+    const QString before = QDir::currentPath();
+    const auto restore = qScopeGuard([&before] { QDir::setCurrent(before); });
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QCOMPARE(AppSetup::startFolder(), QDir::currentPath());
+
+    QVERIFY(QDir::setCurrent(QCoreApplication::applicationDirPath()));
+#ifdef Q_OS_UNIX
+    // A home of the test's own, first without a Music folder, then with one.
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    const auto restoreHome = qScopeGuard([&] {
+        qputenv("HOME", home);
+        qputenv("XDG_CONFIG_HOME", config);
+    });
+    qputenv("HOME", QFile::encodeName(m_dir->path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath("config")));
+    QCOMPARE(AppSetup::startFolder(), m_dir->path());
+    QVERIFY(QDir(m_dir->path()).mkpath("Music"));
+    QCOMPARE(QFileInfo(AppSetup::startFolder()).canonicalFilePath(),
+             QFileInfo(m_dir->filePath("Music")).canonicalFilePath());
+#else
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    QCOMPARE(AppSetup::startFolder(), QFileInfo(music).isDir() ? music : QDir::homePath());
+#endif
 }
 
 // Names in several scripts and with emoji that only a colour emoji font has (a flag, a note)

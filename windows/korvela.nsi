@@ -19,7 +19,8 @@ BrandingText "Korvela ${VERSION}"
 
 !define MUI_ICON "${NSISDIR}\Contrib\Graphics\Icons\modern-install.ico"
 !define MUI_UNICON "${NSISDIR}\Contrib\Graphics\Icons\modern-uninstall.ico"
-!define MUI_FINISHPAGE_RUN "$INSTDIR\korvela.exe"
+; No "Run" on the finish page: the installer runs as an administrator, and the program would
+; run as that administrator, not as the user.
 
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
