@@ -54,6 +54,30 @@ snapshot() {
     (cd "$drive_c" && find . -path ./windows -prune -o -print | sort)
 }
 
+# The program file: its manifest, its version information in English and Arabic, and its icon
+# in every size Windows asks for.
+python3 - "$work/stage/Korvela/korvela.exe" <<'PYTHON' || fail "korvela.exe lacks the resources above"
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+missing = [text for text in (
+    b'level="asInvoker"', b"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", b">PerMonitorV2<",
+    b">true</longPathAware>") if text not in data]
+for text in ("040904B0", "040104B0", "CompanyName", "LegalCopyright", "ProductName",
+             "The Korvela developers", "\u0641\u0631\u064a\u0642 \u0643\u0648\u0631\u0641\u064a\u0644\u0627"):
+    if text.encode("utf-16-le") not in data:
+        missing.append(text)
+# The icon group: a header (0, 1, count) and 14 bytes for each picture, its width first (0 for 256).
+header = struct.pack("<HHH", 0, 1, 8)
+at = data.find(header)
+sizes = sorted(data[at + 6 + 14 * i] or 256 for i in range(8)) if at >= 0 else []
+if sizes != [16, 20, 24, 32, 40, 48, 64, 256]:
+    missing.append("icon sizes %s" % sizes)
+for what in missing:
+    print("check-packages: not in korvela.exe:", what, file=sys.stderr)
+sys.exit(1 if missing else 0)
+PYTHON
+echo "check-packages: korvela.exe has its manifest, version information and icon sizes"
+
 # The portable zip, unpacked and run where it lies.
 mkdir -p "$drive_c/Portable"
 (cd "$drive_c/Portable" && cmake -E tar xf "$zip")
@@ -70,6 +94,12 @@ installed="$drive_c/Program Files/Korvela"
 [ -f "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Korvela.lnk" ] ||
     fail "no Start-menu shortcut"
 wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "not in the list of installed programs"
+for value in DisplayName DisplayVersion DisplayIcon Publisher EstimatedSize URLInfoAbout; do
+    wine reg query "$uninstall_key" /v "$value" >/dev/null 2>&1 ||
+        fail "no $value in the list of installed programs"
+done
+# No image format plugins: the program's pictures need none.
+[ ! -e "$installed/imageformats" ] || fail "image format plugins were installed"
 start_and_close 'C:\Program Files\Korvela\korvela.exe'
 echo "check-packages: the installed program started and closed"
 
