@@ -1,12 +1,12 @@
 #include "form3.h"
 
 #include "commandbutton.h"
+#include "dialogkeys.h"
 #include "twips.h"
 #include "vbcolor.h"
 #include "windowplacement.h"
 
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
@@ -30,6 +30,7 @@ Form3::Form3(QWidget *aboutWindow)
     colours.setColor(QPalette::WindowText, VbColor::resolve(0x8000000E, system));
     setPalette(colours);
     setAutoFillBackground(true);
+    DialogKeys::ignoreEscape(this);
 
     // The button overhangs the left and the bottom edge; those parts are cut off.
     Command1 = new CommandButton(QStringLiteral("موافق"), this);
@@ -157,14 +158,4 @@ void Form3::paintEvent(QPaintEvent *)
             line.setLeft(printed.position.x());
         painter.drawText(line, Qt::AlignLeading | Qt::AlignTop | Qt::TextSingleLine, printed.text);
     }
-}
-
-void Form3::keyPressEvent(QKeyEvent *event)
-{
-    // There is no cancel button, so Escape closes nothing.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -455,7 +455,7 @@ Comparison Scenarios::exportPlaylist(int count, int runs)
     const QString target = m_fixture.scratchFile(QStringLiteral("playlist.m3u"));
     const QString boundTarget = m_fixture.scratchFile(QStringLiteral("bound.m3u"));
     QByteArray bytes;
-    if (!PlaylistExport::encode(m_form->builder().lines(), &bytes, "UTF-8").ok())
+    if (!PlaylistExport::encode(m_form->builder().selection(), &bytes, "UTF-8").ok())
         qFatal("The playlist cannot be encoded.");
     // Both replace a file that is there, as a second export does.
     if (!exportNow(*m_form, target).ok() || !LowerBound::writeDurably(bytes, boundTarget))

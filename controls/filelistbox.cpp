@@ -1,6 +1,7 @@
 #include "filelistbox.h"
 
 #include "namecollator.h"
+#include "parallel.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,7 +10,6 @@
 #include <QFutureWatcher>
 #include <QStringListModel>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -73,78 +73,22 @@ bool isUtf8(QByteArrayView bytes)
 }
 #endif
 
-// nameOrder() for the names the sort moves.
-auto pointedOrder(const QCollator &collator)
+// nameOrder() for the names the sort moves, with a collator of its own.
+auto pointedOrder()
 {
-    return
-        [order = nameOrder(collator)](const QString *a, const QString *b) { return order(*a, *b); };
+    return [collator = nameCollator(false)](const QString *a, const QString *b) {
+        return nameOrder(collator)(*a, *b);
+    };
 }
 
-// The first `limit` names of two sorted runs, merged.
-std::vector<const QString *> mergeFirst(const std::vector<const QString *> &a,
-                                        const std::vector<const QString *> &b, qsizetype limit)
-{
-    const QCollator collator = nameCollator(false);
-    const auto before = pointedOrder(collator);
-    std::vector<const QString *> merged(std::min(a.size() + b.size(), size_t(limit)));
-    auto ia = a.cbegin();
-    auto ib = b.cbegin();
-    for (const QString *&name : merged)
-        name = ib == b.cend() || (ia != a.cend() && !before(*ib, *ia)) ? *ia++ : *ib++;
-    return merged;
-}
-
-// The first `limit` of the names in the order of nameOrder(). The names are cut into parts that
-// are sorted each on a thread of its own, with a collator of its own (one is not to be shared
-// between threads), and the sorted parts are merged in pairs, also side by side, each merge
-// keeping no more than `limit`. The sort compares with the collator rather than by sort keys
-// made once per name: with names of about 48 characters a key costs about as much time to make
-// as it saves, and takes more memory than the name itself.
+// The first `limit` of the names in the order of nameOrder(), sorted in parts side by side.
 QStringList firstInOrder(const QStringList &names, qsizetype limit)
 {
-    const qsizetype count = names.size();
-    // A thread costs more than it saves below a few thousand names: it may have to wait for a
-    // core; and each part more is one more merge.
-    constexpr qsizetype leastPart = 2048;
-    constexpr qsizetype mostParts = 8;
-    const qsizetype partCount = std::clamp<qsizetype>(
-        count / leastPart, 1, std::min<qsizetype>(mostParts, QThread::idealThreadCount()));
-    std::vector<std::vector<const QString *>> runs(static_cast<size_t>(partCount));
-    const auto sortPart = [&](std::vector<const QString *> &run) {
-        const qsizetype index = &run - runs.data();
-        const qsizetype first = count * index / partCount;
-        const qsizetype last = count * (index + 1) / partCount;
-        const QCollator collator = nameCollator(false);
-        const auto before = pointedOrder(collator);
-        run.reserve(size_t(last - first));
-        for (qsizetype i = first; i < last; ++i)
-            run.push_back(&names.at(i));
-        if (qsizetype(run.size()) > limit) {
-            std::nth_element(run.begin(), run.begin() + limit, run.end(), before);
-            run.resize(size_t(limit));
-        }
-        std::sort(run.begin(), run.end(), before);
-    };
-    if (partCount == 1)
-        sortPart(runs.front());
-    else
-        QtConcurrent::blockingMap(runs, sortPart);
-
-    while (runs.size() > 1) {
-        std::vector<std::vector<const QString *>> merged((runs.size() + 1) / 2);
-        const auto mergePair = [&](std::vector<const QString *> &into) {
-            const size_t pair = size_t(&into - merged.data());
-            into = 2 * pair + 1 < runs.size()
-                       ? mergeFirst(runs[2 * pair], runs[2 * pair + 1], limit)
-                       : std::move(runs[2 * pair]);
-        };
-        QtConcurrent::blockingMap(merged, mergePair);
-        runs = std::move(merged);
-    }
-
+    const std::vector<const QString *> order = sortedInParts(
+        names.size(), [&names](qsizetype i) { return &names.at(i); }, pointedOrder, limit);
     QStringList sorted;
-    sorted.reserve(qsizetype(runs.front().size()));
-    for (const QString *name : runs.front())
+    sorted.reserve(qsizetype(order.size()));
+    for (const QString *name : order)
         sorted.append(*name);
     return sorted;
 }

@@ -422,7 +422,6 @@ void ListBox::verticalScrollbarValueChanged(int value)
     // Not QAbstractItemView's, which asks where the pointer is at every step of the scroll bar
     // (a round trip to the X server) to find the row under it; this list knows it from the
     // pointer's events.
-    // NOLINTNEXTLINE(bugprone-parent-virtual-call): the skip is the point
     if (model() && value == verticalScrollBar()->maximum() && model()->canFetchMore(rootIndex()))
         model()->fetchMore(rootIndex());
 }

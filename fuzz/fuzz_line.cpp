@@ -3,6 +3,7 @@
 #include "playlistline.h"
 
 #include <cstdlib>
+#include <vector>
 
 // Any folder and name through the line former and the encoders: never a crash, and a line that
 // is written always names the file.
@@ -24,16 +25,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (c == u':')
                 std::abort();
         }
-        if (PlaylistLine::canBeLine(name) && !folder.contains(u'\n') && !folder.contains(u'\r') &&
-            (full.contains(u'\n') || bare.contains(u'\r')))
+        if (PlaylistLine::fault(name) == PlaylistLine::Fault::None && !folder.contains(u'\n') &&
+            !folder.contains(u'\r') && (full.contains(u'\n') || bare.contains(u'\r')))
             std::abort();
         // A line that players would trim at its end is never offered.
-        if (PlaylistLine::canBeLine(name) && !bare.isEmpty() && bare.back().isSpace())
+        if (PlaylistLine::fault(name) == PlaylistLine::Fault::None && !bare.isEmpty() &&
+            bare.back().isSpace())
             std::abort();
     }
     for (const char *encoding : {"UTF-8", "windows-1256"}) {
         QByteArray bytes;
-        const Outcome outcome = PlaylistExport::encode({folder, name}, &bytes, encoding);
+        Selection selection;
+        selection.add(std::vector<Selection::NewEntry>{{folder, {}}, {name, {}}});
+        const Outcome outcome = PlaylistExport::encode(selection, &bytes, encoding);
         if (outcome.ok() == !outcome.message.isEmpty())
             std::abort();
     }

@@ -47,9 +47,4 @@ Fault fault(const QString &name)
     return Fault::None;
 }
 
-bool canBeLine(const QString &name)
-{
-    return fault(name) == Fault::None;
-}
-
 } // namespace PlaylistLine

@@ -27,6 +27,4 @@ enum class Fault {
 };
 Fault fault(const QString &name);
 
-bool canBeLine(const QString &name);
-
 } // namespace PlaylistLine

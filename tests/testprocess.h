@@ -11,9 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <QFile>
+
+#include <sys/mount.h>
+#endif
 
 // Helpers for tests that need the system to behave otherwise than it does for this process: a
-// user whom file permissions bind, a disk that fills up.
+// user whom file permissions bind, a disk that fills up, a volume of its own.
 namespace TestProcess {
 
 #ifdef Q_OS_UNIX
@@ -83,6 +88,40 @@ inline QString asUnprivilegedUser(const std::function<QString()> &attempt)
         return QStringLiteral("the child process failed (%1)").arg(WEXITSTATUS(status));
     return QString::fromUtf8(said);
 }
+
+#endif
+
+#ifdef Q_OS_LINUX
+
+// Mounts a small file system of its own at `where`, for as long as it lives; only root can.
+class SmallVolume
+{
+public:
+    explicit SmallVolume(const QString &where)
+        : m_where(QFile::encodeName(where)),
+          m_mounted(geteuid() == 0 &&
+                    mount("korvela-test", m_where.constData(), "tmpfs", 0, "size=64k") == 0)
+    {}
+    ~SmallVolume() { unmount(); }
+    SmallVolume(const SmallVolume &) = delete;
+    SmallVolume &operator=(const SmallVolume &) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    bool makeReadOnly()
+    {
+        return mount(nullptr, m_where.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    void unmount()
+    {
+        if (m_mounted)
+            umount2(m_where.constData(), MNT_DETACH);
+        m_mounted = false;
+    }
+
+private:
+    QByteArray m_where;
+    bool m_mounted;
+};
 
 #endif
 

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #include "testfiles.h"
 
 namespace {
@@ -157,30 +159,43 @@ void TestDialogs::messageBoxShowsNamesWhole()
     QFETCH(QString, shownName);
     // The message's own line break stays; the name's do not break the message.
     const QString message = QStringLiteral("لم يُضف الملف «\u2066%1\u2069»:\nاسمه لا يصلح.");
-    const auto box = Messages::create(nullptr, QStringLiteral("Korvela"), message.arg(name),
-                                      QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
-    box->show();
-    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
-    const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-    QVERIFY(label);
+    // The box as the program shows it, looked at while it is up.
+    struct Seen
+    {
+        int labelWidth = 0;
+        int unbreakableWidth = 0;
+        QRect frame;
+        QRect screen;
+        QString text;
+    };
+    std::optional<Seen> seen;
+    ModalDriver driver(
+        {ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
+            const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            if (label)
+                seen = Seen{label->width(), label->minimumSizeHint().width(), box->frameGeometry(),
+                            box->screen()->availableGeometry(), label->text()};
+            box->accept();
+        })},
+        ModalDriver::Then::CloseEach);
+    Messages::tell(nullptr, QStringLiteral("Korvela"), message.arg(name), QMessageBox::Warning);
+    QVERIFY2(driver.finished(), qPrintable(driver.report()));
+    QVERIFY(seen);
 
     // Nothing is cut off: the widest piece that cannot wrap fits in the label, and the box fits
     // on the screen.
-    QVERIFY2(
-        label->minimumSizeHint().width() <= label->width(),
-        qPrintable(QString("%1 > %2").arg(label->minimumSizeHint().width()).arg(label->width())));
-    const QRect screen = box->screen()->availableGeometry();
-    QVERIFY2(screen.contains(box->frameGeometry()),
-             qPrintable(QString("box %1,%2 %3x%4 on %5x%6")
-                            .arg(box->frameGeometry().x())
-                            .arg(box->frameGeometry().y())
-                            .arg(box->frameGeometry().width())
-                            .arg(box->frameGeometry().height())
-                            .arg(screen.width())
-                            .arg(screen.height())));
+    QVERIFY2(seen->unbreakableWidth <= seen->labelWidth,
+             qPrintable(QString("%1 > %2").arg(seen->unbreakableWidth).arg(seen->labelWidth)));
+    QVERIFY2(seen->screen.contains(seen->frame), qPrintable(QString("box %1,%2 %3x%4 on %5x%6")
+                                                                .arg(seen->frame.x())
+                                                                .arg(seen->frame.y())
+                                                                .arg(seen->frame.width())
+                                                                .arg(seen->frame.height())
+                                                                .arg(seen->screen.width())
+                                                                .arg(seen->screen.height())));
     // It may wrap between any two characters, never inside one (a letter and its vowel mark, an
     // emoji's two halves).
-    QString shown = label->text();
+    QString shown = seen->text;
     for (qsizetype i = 1; i < shown.size(); ++i) {
         if (shown[i - 1] == QChar(0x200B))
             QVERIFY(!shown[i].isMark() && !shown[i].isLowSurrogate());

@@ -31,6 +31,7 @@
 #include "programstart.h"
 #include "testfiles.h"
 #include "testmessages.h"
+#include "testplaylist.h"
 #include "testprocess.h"
 
 #ifdef Q_OS_UNIX
@@ -446,7 +447,7 @@ void TestForm1::extensionBox()
     QCOMPARE(file1()->Pattern(), pattern);
     QCOMPARE(rows(file1()), files);
     // The choice of files is not touched by the filter.
-    QCOMPARE(m_form->builder().lines(),
+    QCOMPARE(TestPlaylist::lines(m_form->builder().selection()),
              QStringList({QDir::toNativeSeparators("/elsewhere/kept.mp3")}));
 }
 
@@ -563,7 +564,8 @@ void TestForm1::folderThatCannotBeShownKeepsTheFileList()
             return "the click did not reach the folder";
         if (file1()->Path() != music || file1()->ListCount() != 5)
             return "the file list changed";
-        if (m_form->builder().lines() != QStringList({QDir::toNativeSeparators("/x/kept.mp3")}))
+        if (TestPlaylist::lines(m_form->builder().selection()) !=
+            QStringList({QDir::toNativeSeparators("/x/kept.mp3")}))
             return "the chosen files changed";
         const auto highlighted =
             shown ? QList<QTreeWidgetItem *>{shown} : QList<QTreeWidgetItem *>{};

@@ -14,15 +14,13 @@
 
 #include "testfiles.h"
 #include "testmessages.h"
+#include "testplaylist.h"
 #include "testprocess.h"
 
 #include <optional>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
-#endif
-#ifdef Q_OS_LINUX
-#include <sys/mount.h>
 #endif
 
 // What the main window does with faults while saving, odd names on disk and any text in the
@@ -89,7 +87,7 @@ void TestReliability::saveFaults()
     QFETCH(QString, reason);
 
     m_form->builder().addAllFiles(QDir::toNativeSeparators("/music"), {"a.mp3", "b.mp3"});
-    const QStringList linesBefore = m_form->builder().lines();
+    const QStringList linesBefore = TestPlaylist::lines(m_form->builder().selection());
     QString chosen = m_dir->filePath("out/list");
     QByteArray earlier("earlier playlist");
     switch (fault) {
@@ -135,7 +133,7 @@ void TestReliability::saveFaults()
     QVERIFY2(message.contains(reason), qPrintable(message));
     // The reason is given in Arabic, not in the system's English words.
     QVERIFY2(TestMessages::speaksOnlyArabic(message), qPrintable(message));
-    QCOMPARE(m_form->builder().lines(), linesBefore);
+    QCOMPARE(TestPlaylist::lines(m_form->builder().selection()), linesBefore);
     if (fault == Fault::DiskFull)
         QCOMPARE(TestFiles::readAll(target), earlier);
     QCOMPARE(QDir(m_dir->filePath("out")).entryList(QDir::Files | QDir::Hidden),
@@ -258,45 +256,12 @@ void TestReliability::hugeFolder()
     QVERIFY(Messages::lastText().contains("32767"));
 }
 
-#ifdef Q_OS_LINUX
-namespace {
-
-// Mounts a small file system of its own at `where`, for as long as it lives; only root can.
-class SmallVolume
-{
-public:
-    explicit SmallVolume(const QString &where)
-        : m_where(QFile::encodeName(where)),
-          m_mounted(geteuid() == 0 &&
-                    mount("korvela-test", m_where.constData(), "tmpfs", 0, "size=64k") == 0)
-    {}
-    ~SmallVolume() { unmount(); }
-    bool isMounted() const { return m_mounted; }
-    bool makeReadOnly()
-    {
-        return mount(nullptr, m_where.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-    void unmount()
-    {
-        if (m_mounted)
-            umount2(m_where.constData(), MNT_DETACH);
-        m_mounted = false;
-    }
-
-private:
-    QByteArray m_where;
-    bool m_mounted;
-};
-
-} // namespace
-#endif
-
 void TestReliability::fullSmallFileSystem()
 {
 #ifdef Q_OS_LINUX
     const QString where = m_dir->filePath("volume");
     QVERIFY(QDir().mkpath(where));
-    SmallVolume volume(where);
+    TestProcess::SmallVolume volume(where);
     if (!volume.isMounted())
         QSKIP("mounting a file system needs root");
     const QString target = where + "/list.m3u";
@@ -330,7 +295,7 @@ void TestReliability::readOnlyFileSystem()
 #ifdef Q_OS_LINUX
     const QString where = m_dir->filePath("disc");
     QVERIFY(QDir().mkpath(where));
-    SmallVolume volume(where);
+    TestProcess::SmallVolume volume(where);
     if (!volume.isMounted())
         QSKIP("mounting a file system needs root");
     const QString target = where + "/list.m3u";
@@ -359,7 +324,7 @@ void TestReliability::volumeThatGoesAway()
 #ifdef Q_OS_LINUX
     const QString where = m_dir->filePath("stick");
     QVERIFY(QDir().mkpath(where));
-    SmallVolume volume(where);
+    TestProcess::SmallVolume volume(where);
     if (!volume.isMounted())
         QSKIP("mounting a file system needs root");
     QVERIFY(TestFiles::writeFile(where + "/a.mp3"));

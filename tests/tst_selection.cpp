@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "testplaylist.h"
+
 namespace {
 
 // A path written as on Windows ("C:\\Music\\a.mp3"), in the platform's own form: as written on
@@ -322,7 +324,7 @@ void TestSelection::limitIsNeverPassed()
     QCOMPARE(m_builder->selection().count(), PlaylistBuilder::maxEntries);
     QCOMPARE(m_builder->addChosenFile(n("C:\\m"), "more.mp3").status, Outcome::Status::Refused);
     QCOMPARE(m_builder->selection().count(), PlaylistBuilder::maxEntries);
-    QCOMPARE(m_builder->lines().last(), n("C:\\m\\last.mp3"));
+    QCOMPARE(TestPlaylist::lines(m_builder->selection()).last(), n("C:\\m\\last.mp3"));
 }
 
 void TestSelection::clearAll()
