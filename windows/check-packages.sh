@@ -35,8 +35,8 @@ zip=$1 setup=$2
 drive_c=$WINEPREFIX/drive_c
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvela'
 
-# Starts a korvela.exe, waits for its main window, closes it as Windows does (WM_CLOSE) and
-# expects the program to end by itself with exit code 0.
+# Starts a korvela.exe in the current folder, waits for its main window, closes it as Windows
+# does (WM_CLOSE) and expects the program to end by itself with exit code 0.
 start_and_close() { # windows path of korvela.exe
     wine "$1" &
     pid=$!
@@ -44,7 +44,18 @@ start_and_close() { # windows path of korvela.exe
         kill "$pid" 2>/dev/null || true
         fail "$1: no main window"
     fi
+    # The first paint and the start folder's listing come next; a fault there ends the program
+    # before it is closed.
+    sleep 3
     wine taskkill /im korvela.exe >/dev/null
+    for _ in $(seq 60); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.5
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        wine taskkill /f /im korvela.exe >/dev/null 2>&1 || true
+        fail "$1: still running 30 s after closing"
+    fi
     status=0
     wait "$pid" || status=$?
     [ "$status" -eq 0 ] || fail "$1: exit code $status after closing"
@@ -78,11 +89,15 @@ sys.exit(1 if missing else 0)
 PYTHON
 echo "check-packages: korvela.exe has its manifest, version information and icon sizes"
 
-# The portable zip, unpacked and run where it lies.
+# The portable zip, unpacked and run where it lies, and once more started in a folder of names
+# with emoji that only a colour emoji font has, which the program lists as it starts.
 mkdir -p "$drive_c/Portable"
 (cd "$drive_c/Portable" && cmake -E tar xf "$zip")
 start_and_close 'C:\Portable\Korvela\korvela.exe'
-echo "check-packages: the zip's program started and closed"
+mkdir -p "$work/names"
+touch "$work/names/flag 🇸🇦.mp3" "$work/names/note 🎵.mp3" "$work/names/نشيد.mp3"
+(cd "$work/names" && start_and_close 'C:\Portable\Korvela\korvela.exe')
+echo "check-packages: the zip's program started and closed, also in a folder of emoji names"
 
 # The installer, silently.
 snapshot >"$work/before.txt"
