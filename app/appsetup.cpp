@@ -34,12 +34,12 @@ QFont designFont(const QString &family, qreal pointSize)
 
 QString startFolder()
 {
-    const QString current = QDir::currentPath();
+    QString current = QDir::currentPath();
     const QFileInfo here(current);
     const QFileInfo program(QCoreApplication::applicationDirPath());
     if (here.canonicalFilePath() != program.canonicalFilePath())
         return current;
-    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     if (!music.isEmpty() && QFileInfo(music).isDir())
         return music;
     return QDir::homePath();
