@@ -1,5 +1,7 @@
 #include "form3.h"
 
+#include "appsetup.h"
+#include "accessiblecontrols.h"
 #include "commandbutton.h"
 #include "dialogkeys.h"
 #include "twips.h"
@@ -12,22 +14,29 @@
 #include <QShowEvent>
 #include <QWindow>
 
+// A dialog of the main window, as the about window is (not of the about window, which closes
+// while this one loads): the window manager keeps it above the main window and gives it no entry
+// of its own in a task bar.
 Form3::Form3(QWidget *aboutWindow)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(aboutWindow ? aboutWindow->parentWidget() : nullptr,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::MSWindowsFixedSizeDialogHint),
       m_aboutWindow(aboutWindow), m_focusWindow(QGuiApplication::focusWindow())
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("المساعدة"));
+    AppSetup::useDesignFont(this);
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(Twips::size(5385, 5460));
 
     // Window-frame colour behind, highlighted-text colour for the printed text: black and
-    // white in the standard scheme.
+    // white in the standard scheme; a scheme in which they read poorly together gives its
+    // darkest and lightest colours instead.
     const QPalette system = palette();
+    const VbColor::ColourPair pair = VbColor::readable(0x80000006, 0x8000000E, system);
     QPalette colours = system;
-    colours.setColor(QPalette::Window, VbColor::resolve(0x80000006, system));
-    colours.setColor(QPalette::WindowText, VbColor::resolve(0x8000000E, system));
+    colours.setColor(QPalette::Window, pair.ground);
+    colours.setColor(QPalette::WindowText, pair.text);
     setPalette(colours);
     setAutoFillBackground(true);
     DialogKeys::ignoreEscape(this);
@@ -91,6 +100,9 @@ void Form3::print(const QString &text)
     const int lineHeight = fontMetrics().height();
     QString line;
     const auto endLine = [&] {
+        // A screen reader reads what the window shows line by line, each where it stands.
+        AccessibleControls::addTextLine(this, line,
+                                        QRect(0, m_printPosition.y(), width(), lineHeight));
         m_printed.append({m_printPosition, line});
         line.clear();
         // A new line begins at the leading edge.
@@ -110,12 +122,6 @@ void Form3::print(const QString &text)
     // The print ends with a line break of its own, so the next print starts below.
     endLine();
     update();
-
-    // A screen reader reads what the window shows as its description.
-    QStringList shown;
-    for (const PrintedLine &printed : std::as_const(m_printed))
-        shown.append(printed.text);
-    setAccessibleDescription(shown.join(u'\n'));
 }
 
 void Form3::focusWindowChanged(QWindow *focusWindow)

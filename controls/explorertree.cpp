@@ -2,6 +2,7 @@
 
 #include "accessiblecontrols.h"
 #include "deferredicon.h"
+#include "diskpool.h"
 #include "namecollator.h"
 
 #include <QDir>
@@ -12,12 +13,17 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSet>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QTreeWidgetItemIterator>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+
+#ifndef Q_OS_WIN
+#include <mntent.h>
+#endif
 
 namespace {
 
@@ -42,6 +48,19 @@ QStringList readSubfolders(const QString &folder)
     const QCollator collator = nameCollator(true);
     std::sort(names.begin(), names.end(), nameOrder(collator));
     return names;
+}
+
+// Runs on a worker thread, once the subfolders are shown: those of them that hold folders the
+// tree would show in turn. Each is read only until its first folder.
+QSet<QString> subfoldersHoldingFolders(const QString &folder, const QStringList &names)
+{
+    QSet<QString> parents;
+    const QDir parent(folder);
+    for (const QString &name : names) {
+        if (QDirIterator(parent.filePath(name), QDir::Dirs | QDir::NoDotAndDotDot).hasNext())
+            parents.insert(name);
+    }
+    return parents;
 }
 
 // Stands in for the subfolders until they are read, so the entry can be expanded.
@@ -71,12 +90,52 @@ bool isInView(const QTreeWidgetItem *item)
 }
 
 #ifndef Q_OS_WIN
-bool isUserVolume(const QStorageInfo &volume)
+// A mounted volume as the system's table of mounts names it.
+struct MountedVolume
+{
+    QString rootPath;
+    QByteArray device;
+    QByteArray fileSystemType;
+};
+
+// The mounted volumes, read from the kernel's table alone: nothing here asks a volume anything,
+// so a network mount that no longer answers cannot stop the window being built (QStorageInfo
+// asks each volume for its size).
+QList<MountedVolume> mountedVolumes()
+{
+    QList<MountedVolume> volumes;
+    FILE *table = ::setmntent("/proc/self/mounts", "r");
+    if (!table)
+        return volumes;
+    mntent entry{};
+    char buffer[4096];
+    while (::getmntent_r(table, &entry, buffer, sizeof buffer)) {
+        volumes.append({QFile::decodeName(entry.mnt_dir), QByteArray(entry.mnt_fsname),
+                        QByteArray(entry.mnt_type)});
+    }
+    ::endmntent(table);
+    return volumes;
+}
+
+bool isUserVolume(const MountedVolume &volume)
 {
     // Pseudo file systems (proc, sysfs, tmpfs, overlay, cgroup...) name no device file; snap
-    // packages are squashfs images. Containers bind-mount single files: only folders count.
-    return volume.isValid() && volume.isReady() && volume.device().startsWith("/dev/") &&
-           volume.fileSystemType() != "squashfs" && QFileInfo(volume.rootPath()).isDir();
+    // packages are squashfs images.
+    return volume.device.startsWith("/dev/") && volume.fileSystemType != "squashfs";
+}
+
+// What a volume answers once asked, on a worker thread: whether it is a folder that can be
+// shown (containers bind-mount single files; a drive may hold no medium), and its name.
+struct VolumeAnswer
+{
+    bool shown = false;
+    QString name;
+};
+
+VolumeAnswer askVolume(const QString &path)
+{
+    const QStorageInfo volume(path);
+    return {volume.isValid() && volume.isReady() && QFileInfo(path).isDir(), volume.name()};
 }
 #endif
 
@@ -258,8 +317,26 @@ void ExplorerTree::currentChanged(const QModelIndex &current, const QModelIndex 
     // Not QTreeView's, whose notice counts the hidden header among the entries.
     // NOLINTNEXTLINE(bugprone-parent-virtual-call): the skip is the point
     QAbstractItemView::currentChanged(current, previous);
-    if (hasFocus())
+    if (hasFocus() && !m_takingFocus)
         AccessibleControls::notifyFolderEntry(this, current, QAccessible::Focus);
+}
+
+void ExplorerTree::focusInEvent(QFocusEvent *event)
+{
+    // The current entry is told after the tree itself, which Qt tells of after this handler:
+    // screen readers say the last one told, so coming into the tree says the current folder.
+    m_takingFocus = true;
+    QTreeWidget::focusInEvent(event);
+    m_takingFocus = false;
+    if (!QAccessible::isActive())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus())
+                AccessibleControls::notifyFolderEntry(this, currentIndex(), QAccessible::Focus);
+        },
+        Qt::QueuedConnection);
 }
 
 void ExplorerTree::selectionChanged(const QItemSelection &selected,
@@ -293,23 +370,39 @@ void ExplorerTree::addStandardFolders()
         addTopLevelFolder(home, QDir::toNativeSeparators(home));
     addTopLevelFolder(root, root)->setIcon(0, m_driveIcon);
 
-    QList<QStorageInfo> volumes;
-    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
-        const QString path = QDir::cleanPath(volume.rootPath());
+    QList<MountedVolume> volumes;
+    for (const MountedVolume &volume : mountedVolumes()) {
+        const QString path = QDir::cleanPath(volume.rootPath);
         if (seen.contains(path) || !isUserVolume(volume))
             continue;
         seen.append(path);
         volumes.append(volume);
     }
     const QCollator collator = nameCollator(true);
-    std::sort(volumes.begin(), volumes.end(), [&](const QStorageInfo &a, const QStorageInfo &b) {
-        return collator.compare(a.rootPath(), b.rootPath()) < 0;
+    std::sort(volumes.begin(), volumes.end(), [&](const MountedVolume &a, const MountedVolume &b) {
+        return collator.compare(a.rootPath, b.rootPath) < 0;
     });
-    for (const QStorageInfo &volume : std::as_const(volumes)) {
-        const QString path = QDir::toNativeSeparators(QDir::cleanPath(volume.rootPath()));
-        const QString name = volume.name();
-        const QString label = name.isEmpty() ? path : QStringLiteral("%1 (%2)").arg(path, name);
-        addTopLevelFolder(path, label)->setIcon(0, m_driveIcon);
+    // Each volume is shown at once; it is asked in the background whether it is a folder that
+    // can be shown, and for its name. One that never answers stays, and simply reads nothing.
+    for (const MountedVolume &volume : std::as_const(volumes)) {
+        const QString path = QDir::toNativeSeparators(QDir::cleanPath(volume.rootPath));
+        QTreeWidgetItem *item = addTopLevelFolder(path, path);
+        item->setIcon(0, m_driveIcon);
+        auto *watcher = new QFutureWatcher<VolumeAnswer>(this);
+        const QPersistentModelIndex index(indexFromItem(item));
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, index, path] {
+            watcher->deleteLater();
+            QTreeWidgetItem *asked = index.isValid() ? itemFromIndex(index) : nullptr;
+            if (!asked)
+                return;
+            const VolumeAnswer answer = watcher->result();
+            if (!answer.shown)
+                delete asked;
+            else if (!answer.name.isEmpty())
+                asked->setText(0, QStringLiteral("%1 (%2)").arg(path, answer.name));
+        });
+        watcher->setFuture(
+            QtConcurrent::run(DiskPool::instance(), askVolume, QDir::cleanPath(volume.rootPath)));
     }
 #endif
 }
@@ -362,18 +455,42 @@ void ExplorerTree::startReading(QTreeWidgetItem *item)
         const bool again = loaded->data(0, ReadingRole).toInt() == ReadingAgain;
         loaded->setData(0, ReadingRole, NotReading);
         const QString path = pathOf(loaded);
-        showChildren(loaded, watcher->result());
+        const QStringList names = watcher->result();
+        showChildren(loaded, names);
+        lookInto(loaded, names);
         if (again && loaded->isExpanded())
             startReading(loaded);
         emit folderLoaded(path);
     });
-    watcher->setFuture(QtConcurrent::run(readSubfolders, QDir::fromNativeSeparators(pathOf(item))));
+    watcher->setFuture(QtConcurrent::run(DiskPool::instance(), readSubfolders,
+                                         QDir::fromNativeSeparators(pathOf(item))));
 }
 
 // Both the entries shown and the names read are in the same order, so one pass merges them:
 // entries whose folder is gone are removed, new names are inserted in their sorted place, and
 // the entries that remain are the same items as before, with their own subfolders, expansion,
 // selection and current state.
+void ExplorerTree::lookInto(QTreeWidgetItem *item, const QStringList &names)
+{
+    auto *watcher = new QFutureWatcher<QSet<QString>>(this);
+    const QPersistentModelIndex index(indexFromItem(item));
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, index] {
+        watcher->deleteLater();
+        QTreeWidgetItem *folder = index.isValid() ? itemFromIndex(index) : nullptr;
+        if (!folder)
+            return;
+        const QSet<QString> parents = watcher->result();
+        for (int row = 0; row < folder->childCount(); ++row) {
+            QTreeWidgetItem *child = folder->child(row);
+            if (!pathOf(child).isEmpty())
+                showArrow(child, parents.contains(child->text(0)));
+        }
+        emit subfoldersLookedInto(pathOf(folder));
+    });
+    watcher->setFuture(QtConcurrent::run(subfoldersHoldingFolders,
+                                         QDir::fromNativeSeparators(pathOf(item)), names));
+}
+
 void ExplorerTree::showChildren(QTreeWidgetItem *item, const QStringList &names)
 {
     // Removing the selected entry would let the view select a neighbour instead.
@@ -418,7 +535,8 @@ void ExplorerTree::showChildren(QTreeWidgetItem *item, const QStringList &names)
 }
 
 // A remaining entry keeps what it shows. One read without subfolders has lost its expand
-// arrow: it gets its placeholder back, so that it can be expanded and read again.
+// arrow: it gets its placeholder back, so that it can be expanded and read again, until it is
+// known to hold no folders.
 void ExplorerTree::keepChild(QTreeWidgetItem *child) const
 {
     if (child->childCount() > 0 || child->data(0, ReadingRole).toInt() != NotReading)
@@ -426,4 +544,16 @@ void ExplorerTree::keepChild(QTreeWidgetItem *child) const
     child->setExpanded(false);
     child->setData(0, StateRole, Unread);
     addPlaceholder(child);
+}
+
+// The expand arrow of an entry not yet read, or read without subfolders, follows what was
+// found inside it: only an entry that holds folders can be expanded.
+void ExplorerTree::showArrow(QTreeWidgetItem *child, bool holdsFolders) const
+{
+    if (child->data(0, ReadingRole).toInt() != NotReading || child->isExpanded())
+        return;
+    if (holdsFolders)
+        keepChild(child);
+    else if (child->data(0, StateRole).toInt() == Unread)
+        qDeleteAll(child->takeChildren());
 }

@@ -20,20 +20,17 @@ ListBox::ListBox(QWidget *parent) : QListView(parent)
 
 int ListBox::ListCount() const
 {
-    settle();
     return rowCount();
 }
 
 int ListBox::ListIndex() const
 {
-    settle();
     const QModelIndex current = currentIndex();
     return current.isValid() ? current.row() : -1;
 }
 
 void ListBox::setListIndex(int row)
 {
-    settle();
     if (!model() || row < 0 || row >= rowCount()) {
         setCurrentIndex(QModelIndex());
         return;
@@ -43,7 +40,6 @@ void ListBox::setListIndex(int row)
 
 QString ListBox::List(int row) const
 {
-    settle();
     if (!model() || row < 0 || row >= rowCount())
         return QString();
     return model()->index(row, modelColumn(), rootIndex()).data(Qt::DisplayRole).toString();
@@ -200,11 +196,30 @@ void ListBox::currentChanged(const QModelIndex &current, const QModelIndex &prev
     // tells screen readers of the list instead of the row.
     // NOLINTNEXTLINE(bugprone-parent-virtual-call): the skip is the point
     QAbstractItemView::currentChanged(current, previous);
-    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
-        QAccessibleEvent event(this, QAccessible::Focus);
-        event.setChild(current.row());
-        QAccessible::updateAccessibility(&event);
-    }
+    if (!m_takingFocus)
+        tellCurrentRow();
+}
+
+void ListBox::focusInEvent(QFocusEvent *event)
+{
+    // Screen readers settle on the last control told to have the focus. Qt tells of the list
+    // only after this handler, in which the view may also make its first row current: the row
+    // is told after the list, so that the row is what the reader says, not "list with 6 items".
+    m_takingFocus = true;
+    QListView::focusInEvent(event);
+    m_takingFocus = false;
+    if (QAccessible::isActive())
+        QMetaObject::invokeMethod(this, &ListBox::tellCurrentRow, Qt::QueuedConnection);
+}
+
+void ListBox::tellCurrentRow()
+{
+    const QModelIndex current = currentIndex();
+    if (!QAccessible::isActive() || !current.isValid() || !hasFocus())
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(current.row());
+    QAccessible::updateAccessibility(&event);
 }
 
 void ListBox::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)

@@ -1,9 +1,12 @@
 #include "rowdelegate.h"
 
+#include "linebreaks.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QToolTip>
@@ -11,23 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-// Characters that end a line of text.
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x000A: // line feed
-    case 0x000B: // line tabulation
-    case 0x000C: // form feed
-    case 0x000D: // carriage return
-    case 0x0085: // next line
-    case 0x2028: // line separator
-    case 0x2029: // paragraph separator
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Rows with an icon, a check box or wrapped text are the general delegate's.
 bool isPlainRow(const QStyleOptionViewItem &row)
@@ -69,6 +55,30 @@ QTextLine layOut(QTextLayout &layout, const QString &text, const QStyleOptionVie
         line.setLineWidth(width);
     layout.endLayout();
     return line;
+}
+
+// The tip's text in lines no wider than `width`, broken between words where it can and inside a
+// word longer than a line: a plain tip is shown on one line however long it is, and a rich one
+// is broken only between words, so a long name would run off both sides of the screen. Each
+// line begins with the mark of the row's direction.
+QString wrappedTip(const QString &text, QChar mark, const QFont &font, qreal width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(mark == QChar(0x200F) ? Qt::RightToLeft : Qt::LeftToRight);
+    layout.setTextOption(option);
+    QString tip;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (!tip.isEmpty())
+            tip.append(u'\n');
+        tip.append(mark);
+        tip.append(QStringView(text).mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    return tip.isEmpty() ? QString(mark) : tip;
 }
 
 } // namespace
@@ -174,10 +184,14 @@ bool RowDelegate::looksTooWide(const QString &text, const QFontMetricsF &metrics
 
 QString RowDelegate::displayText(const QVariant &value, const QLocale &locale) const
 {
-    QString text = QStyledItemDelegate::displayText(value, locale);
-    if (std::any_of(text.cbegin(), text.cend(), isLineBreak))
-        std::replace_if(text.begin(), text.end(), isLineBreak, QChar(0x21B5)); // ↵
-    return text;
+    // Marked from the name itself: Qt's own text has turned its line feeds into line
+    // separators already, which would split a carriage return and line feed into two breaks.
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (std::any_of(text.cbegin(), text.cend(), LineBreaks::isLineBreak))
+            return LineBreaks::marked(text);
+    }
+    return QStyledItemDelegate::displayText(value, locale);
 }
 
 bool RowDelegate::isElided(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -207,7 +221,15 @@ bool RowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
     // The tip reads in the row's direction, not in that of its first letter, and a name is
     // plain text, whatever it looks like.
     const QChar mark = option.direction == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E);
-    QString tip = mark + displayText(index.data(Qt::DisplayRole), option.locale);
+    // Inside the screen, but for the tip's own margins.
+    const QScreen *screen = QGuiApplication::screenAt(event->globalPos());
+    if (!screen)
+        screen = view->screen();
+    const int margin =
+        view->style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth, nullptr, view) + 4;
+    const qreal width = screen->availableGeometry().width() - 2 * margin;
+    QString tip = wrappedTip(displayText(index.data(Qt::DisplayRole), option.locale), mark,
+                             QToolTip::font(), width);
     if (Qt::mightBeRichText(tip))
         tip = Qt::convertFromPlainText(tip);
     QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);

@@ -15,9 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString bare = PlaylistLine::prefix(false, folder, name, separator) + name;
         if (!full.startsWith(folder) || !full.endsWith(name) || !bare.endsWith(name))
             std::abort();
-        // Players would skip or trim these: a names-only line never begins with them, and never
-        // holds a ":" before its first separator (it would read as an address).
-        if (!bare.isEmpty() && (bare.front() == u'#' || bare.front().isSpace()))
+        // Players would skip or trim these: a names-only line never begins with them (nor with
+        // a byte-order mark, taken on the first line for the file's own), and never holds a ":"
+        // before its first separator (it would read as an address), nor a ";" or "*" without
+        // "./" before it (VLC would not open it).
+        if (!bare.isEmpty() && (bare.front() == u'#' || bare.front().isSpace() ||
+                                bare.front() == QChar::ByteOrderMark))
+            std::abort();
+        if ((bare.contains(u';') || bare.contains(u'*')) &&
+            !bare.startsWith(QString(QLatin1Char('.')) + separator))
             std::abort();
         for (const QChar c : bare) {
             if (c == separator || c == u'/')

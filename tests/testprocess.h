@@ -1,5 +1,7 @@
 #pragma once
 
+#include "diskpool.h"
+
 #include <QString>
 
 #include <functional>
@@ -24,7 +26,8 @@ namespace TestProcess {
 #ifdef Q_OS_UNIX
 
 // A limit on the size of the files this process writes, standing in for a full disk while it
-// lives. Writing past it fails with "file too large" instead of ending the process.
+// lives. Writing past it fails with "file too large" instead of ending the process, as it does in
+// the program, whose start ignores the signal too (tests of the QtCore parts do not start so).
 class FileSizeLimit
 {
 public:
@@ -51,13 +54,17 @@ private:
     bool m_set = false;
 };
 
-// Runs `attempt` in a child process as a user whom permissions bind: the unprivileged user
-// (65534) when this process is root, since permissions do not bind root. Returns what went
-// wrong, as the attempt says it (empty when all went as expected); a child that hangs is ended
-// after 30 seconds, and that is a failure too. The child shares this process's files and
-// windows as they stood when it started; what it changes in memory stays in the child.
-inline QString asUnprivilegedUser(const std::function<QString()> &attempt)
+// Runs `attempt` in a child process and returns what went wrong, as the attempt says it (empty
+// when all went as expected); a child that hangs is ended after 30 seconds, and a child ended by
+// a signal is a failure too. The child shares this process's files and windows as they stood
+// when it started; what it changes in memory (a signal's handler, a limit) stays in the child.
+inline QString inChildProcess(const std::function<QString()> &attempt)
 {
+    // A lock that another thread holds at the fork stays held in the child for ever: the disk
+    // readings still running (those whose results were dropped), and the sorts they hand to the
+    // global pool, are let finish first.
+    DiskPool::instance()->waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return QStringLiteral("no pipe to the child process");
@@ -66,9 +73,7 @@ inline QString asUnprivilegedUser(const std::function<QString()> &attempt)
     if (child == 0) {
         close(pipeEnds[0]);
         alarm(30);
-        const bool dropped = geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0);
-        const QByteArray result =
-            dropped ? attempt().toUtf8() : QByteArrayLiteral("no unprivileged user to be");
+        const QByteArray result = attempt().toUtf8();
         if (!result.isEmpty() && write(pipeEnds[1], result.constData(), size_t(result.size())) < 0)
             _exit(3);
         _exit(result.isEmpty() ? 0 : 1);
@@ -87,6 +92,16 @@ inline QString asUnprivilegedUser(const std::function<QString()> &attempt)
     if (WEXITSTATUS(status) != 0 && said.isEmpty())
         return QStringLiteral("the child process failed (%1)").arg(WEXITSTATUS(status));
     return QString::fromUtf8(said);
+}
+
+// Runs `attempt` in a child process (inChildProcess()) as a user whom permissions bind: the
+// unprivileged user (65534) when this process is root, since permissions do not bind root.
+inline QString asUnprivilegedUser(const std::function<QString()> &attempt)
+{
+    return inChildProcess([&] {
+        const bool dropped = geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0);
+        return dropped ? attempt() : QStringLiteral("no unprivileged user to be");
+    });
 }
 
 #endif

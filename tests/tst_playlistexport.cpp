@@ -31,7 +31,14 @@ class TestPlaylistExport : public QObject
     Q_OBJECT
 
 public:
-    enum class SaveFault { FileSizeLimit, DiskFull, ReadOnly, NoPermission, FolderGone, NameTooLong };
+    enum class SaveFault {
+        FileSizeLimit,
+        DiskFull,
+        ReadOnly,
+        NoPermission,
+        FolderGone,
+        NameTooLong
+    };
     Q_ENUM(SaveFault)
 
 private slots:
@@ -447,14 +454,14 @@ void TestPlaylistExport::saveFailureReasons_data()
         QStringLiteral("لا تتسع المساحة الباقية على القرص لقائمة التشغيل، وقد يكون ممتلئاً.");
     QTest::newRow("file-size limit") << SaveFault::FileSizeLimit << full;
     QTest::newRow("full disk") << SaveFault::DiskFull << full;
-    QTest::newRow("read-only disk") << SaveFault::ReadOnly
-                                    << QStringLiteral("القرص الذي يحمل المجلد «%1» للقراءة فقط.");
-    QTest::newRow("no permission") << SaveFault::NoPermission
-                                   << QStringLiteral("لا يوجد إذن بالكتابة في المجلد «%1».");
+    QTest::newRow("read-only disk")
+        << SaveFault::ReadOnly << QStringLiteral("القرص الذي يحمل المجلد «%1» للقراءة فقط.");
+    QTest::newRow("no permission")
+        << SaveFault::NoPermission << QStringLiteral("لا يوجد إذن بالكتابة في المجلد «%1».");
     QTest::newRow("folder gone") << SaveFault::FolderGone
                                  << QStringLiteral("المجلد «%1» غير موجود.");
-    QTest::newRow("name too long") << SaveFault::NameTooLong
-                                   << QStringLiteral("اسم الملف أطول مما يقبله نظام الملفات.");
+    QTest::newRow("name too long")
+        << SaveFault::NameTooLong << QStringLiteral("اسم الملف أطول مما يقبله نظام الملفات.");
 }
 
 // Each reason the system gives for a failed save is told in its own sentence, never in the one

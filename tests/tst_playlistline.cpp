@@ -64,6 +64,24 @@ void TestPlaylistLine::line_data()
         << "Intro:Part1.mp3" << win << ".\\Intro:Part1.mp3";
     QTest::newRow("names only, leading colon") << false << "/m"
                                                << ":x.mp3" << unix << "./:x.mp3";
+    // VLC fails to open a bare name holding ";" or "*"; a byte-order mark that begins the
+    // first line is taken for the file's own.
+    QTest::newRow("names only, semicolon") << false << "/m"
+                                           << "a;b.mp3" << unix << "./a;b.mp3";
+    QTest::newRow("names only, semicolon on windows") << false << "C:\\m"
+                                                      << "a;b.mp3" << win << ".\\a;b.mp3";
+    QTest::newRow("names only, star") << false << "/m"
+                                      << "a*b.mp3" << unix << "./a*b.mp3";
+    QTest::newRow("names only, trailing star") << false << "/m"
+                                               << "ab.mp3*" << unix << "./ab.mp3*";
+    QTest::newRow("names only, byte-order mark")
+        << false << "/m" << QChar(0xFEFF) + QString("a.mp3") << unix
+        << QString("./") + QChar(0xFEFF) + "a.mp3";
+    QTest::newRow("byte-order mark inside the name")
+        << false << "/m"
+        << "a" + QString(QChar(0xFEFF)) + ".mp3" << unix << "a" + QString(QChar(0xFEFF)) + ".mp3";
+    QTest::newRow("full path keeps a semicolon") << true << "/m"
+                                                 << "a;b*.mp3" << unix << "/m/a;b*.mp3";
     QTest::newRow("full path keeps a colon") << true << "/m"
                                              << "Intro:Part1.mp3" << unix << "/m/Intro:Part1.mp3";
 }
