@@ -3,10 +3,13 @@
 #include "deferredicon.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QTranslator>
 #include <QWidget>
 
@@ -36,6 +39,28 @@ QFont designFont(const QString &family, qreal pointSize)
     font.setUnderline(false);
     font.setStrikeOut(false);
     return font;
+}
+
+QString startFolder()
+{
+    QString current = QDir::currentPath();
+    const QFileInfo here(current);
+    const QFileInfo program(QCoreApplication::applicationDirPath());
+    if (here.canonicalFilePath() != program.canonicalFilePath())
+        return current;
+    QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (!music.isEmpty() && QFileInfo(music).isDir())
+        return music;
+    return QDir::homePath();
+}
+
+void chooseFontEngine()
+{
+#ifdef Q_OS_WIN
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform.compare("windows", Qt::CaseInsensitive) == 0)
+        qputenv("QT_QPA_PLATFORM", "windows:fontengine=directwrite");
+#endif
 }
 
 void useDesignFont(QWidget *window)
@@ -73,8 +98,6 @@ void apply(QApplication &app)
     // it read that way.
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 
-    // The windows were designed with "MS Sans Serif", which has no Arabic script here.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), uiFontFamily());
     // File names hold Latin letters and emoji too. The colour emoji font comes before the
     // system's other fallbacks, some of which draw a few emoji in black and white. Windows
     // falls back to its own emoji font by itself (and drawing this one there fails under Wine).
@@ -83,6 +106,11 @@ void apply(QApplication &app)
     fallbacks.append(QStringLiteral("Noto Color Emoji"));
 #endif
     QFont::insertSubstitutions(uiFontFamily(), fallbacks);
+    // The windows were designed with "MS Sans Serif", which has no Arabic script here. Qt looks
+    // up the stand-ins of a family but not theirs in turn, so it gets the fallbacks too: without
+    // them Latin letters would come from whichever font the system lists first.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               QStringList{uiFontFamily()} + fallbacks);
 
     QApplication::setFont(designFont(uiFontFamily(), 8.25));
 }

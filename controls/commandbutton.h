@@ -13,4 +13,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    // Whether this button saw Enter go down, and not come up since, while it had the focus.
+    bool m_enterDown = false;
 };

@@ -266,6 +266,15 @@ void ExplorerTree::keyPressEvent(QKeyEvent *event)
             raiseDirChanged(item);
         return;
     }
+    // Taking the focus with no entry chosen, the view makes its first entry current without
+    // showing it: the first Down chooses that entry instead of passing over it.
+    const bool down = event->key() == Qt::Key_Down &&
+                      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (down && currentItem() && selectedItems().isEmpty()) {
+        event->accept();
+        setCurrentItem(currentItem());
+        return;
+    }
     QTreeWidget::keyPressEvent(event);
 }
 

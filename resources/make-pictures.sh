@@ -8,8 +8,10 @@
 #                   48 are its 22 and 44 px renderings with a transparent margin); the small
 #                   grids keep every edge on a whole pixel. 64, 128 and 256 from korvela.svg,
 #                   the same design as korvela.png drawn on its 32 x 32 grid
-#   korvela.ico     the Windows program file's icon: korvela.png with the 16, 24, 48 and 256 px
-#                   sizes above, for the views of the Windows file manager
+#   korvela.ico     the Windows program file's icon, in the sizes that the file manager, title
+#                   bars and taskbar of Windows ask for at each scale: korvela.png with the 16,
+#                   24, 48, 64 and 256 px sizes above, and 20 (icons/korvela-16.svg with a
+#                   transparent margin) and 40 (korvela.svg)
 #   background.bmp  the main window's background picture: 16 x 16, 24 bits per pixel
 #   banner.bmp      the about window's title: 332 x 99, 24 bits per pixel, uncompressed
 set -eu
@@ -39,9 +41,13 @@ for size in 64 128 256; do
     rsvg-convert -w $size -h $size korvela.svg -o icons/korvela-$size.png
 done
 
-# The Windows program file's icon, built from the pictures above.
-convert icons/korvela-16.png icons/korvela-24.png korvela.png icons/korvela-48.png \
-    icons/korvela-256.png korvela.ico
+# The Windows program file's icon, built from the pictures above and two sizes of its own.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+rsvg-convert icons/korvela-16.svg | convert - -bordercolor none -border 2 PNG32:"$scratch/20.png"
+rsvg-convert -w 40 -h 40 korvela.svg -o "$scratch/40.png"
+convert icons/korvela-16.png "$scratch/20.png" icons/korvela-24.png korvela.png "$scratch/40.png" \
+    icons/korvela-48.png icons/korvela-64.png icons/korvela-256.png korvela.ico
 
 # The background: a small tile of light blue with a darker diagonal.
 convert -size 16x16 xc:'#D8E4F4' \

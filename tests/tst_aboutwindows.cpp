@@ -5,6 +5,7 @@
 #include "hlink.h"
 #include "label3d.h"
 #include "modaldriver.h"
+#include "programstart.h"
 #include "shape.h"
 #include "twips.h"
 

@@ -1,5 +1,6 @@
 #include "appsetup.h"
 #include "form3.h"
+#include "programstart.h"
 #include "testwindows.h"
 
 #include <QAccessible>

@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "messagetext.h"
 #include "modaldriver.h"
+#include "programstart.h"
 #include "savedialog.h"
 
 #include <QAccessible>

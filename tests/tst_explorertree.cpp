@@ -86,6 +86,7 @@ private slots:
     void enterOnTheCurrentEntry_data();
     void enterOnTheCurrentEntry();
     void keyboardMovesRaiseNothing();
+    void firstDownChoosesTheEntryWithTheFocus();
     void placeholderClickKeepsThePath();
     void selectPath_data();
     void selectPath();
@@ -502,6 +503,25 @@ void TestExplorerTree::keyboardMovesRaiseNothing()
 
     QCOMPARE(changed.count(), 0);
     QVERIFY(m_tree->Path().isEmpty());
+}
+
+// Where no entry is chosen yet, the tree makes its first entry current when it takes the focus,
+// which shows nothing: the first Down chooses that entry, the next the one below it.
+void TestExplorerTree::firstDownChoosesTheEntryWithTheFocus()
+{
+    QTreeWidgetItem *second = m_tree->addTopLevelFolder(native(fixture("alpha")), "Second");
+    m_tree->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_tree.get()));
+    m_tree->clearFocus();
+    m_tree->setFocus(Qt::TabFocusReason);
+    QVERIFY(m_tree->selectedItems().isEmpty());
+
+    QTest::keyClick(m_tree.get(), Qt::Key_Down);
+    QCOMPARE(m_tree->currentItem(), m_top);
+    QCOMPARE(m_tree->selectedItems(), QList<QTreeWidgetItem *>{m_top});
+    QTest::keyClick(m_tree.get(), Qt::Key_Down);
+    QCOMPARE(m_tree->currentItem(), second);
+    QCOMPARE(m_tree->selectedItems(), QList<QTreeWidgetItem *>{second});
 }
 
 // An entry that stands for no folder: the signal comes, Path stays.

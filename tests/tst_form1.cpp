@@ -15,14 +15,20 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtMath>
 
 #include "modaldriver.h"
+#include "programstart.h"
 #include "testfiles.h"
 #include "testlistings.h"
 #include "testmessages.h"
@@ -44,6 +50,37 @@ QStringList rows(const ListBox *list)
     for (int i = 0; i < list->ListCount(); ++i)
         result.append(list->List(i));
     return result;
+}
+
+// Where an area of a picture holds ink: the bounding rectangle of its pixels of any colour but
+// the area's background (the colour most of its pixels have); empty when it holds none.
+QRect inkIn(const QImage &image, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            const int difference = std::abs(qRed(pixel) - qRed(background)) +
+                                   std::abs(qGreen(pixel) - qGreen(background)) +
+                                   std::abs(qBlue(pixel) - qBlue(background));
+            if (difference > 96)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
 }
 
 } // namespace
@@ -69,8 +106,11 @@ private slots:
     void resizingKeepsEveryControlInPlace_data();
     void resizingKeepsEveryControlInPlace();
     void startState();
+    void startFolderIsTheMusicFolderInsteadOfTheProgramsOwn();
+    void namesInEveryScriptAreDrawn();
     void extensionBox_data();
     void extensionBox();
+    void extensionBoxShowsItsTextWhole();
     void clickOnAFolderNameShowsItsFiles();
     void enterOnAFolderShowsItsFiles();
     void folderThatCannotBeShownKeepsTheFileList_data();
@@ -288,6 +328,80 @@ void TestForm1::startState()
                                    "Command4", "Command5", "optA", "Text1", "ET"}));
 }
 
+// The program starts in the folder it was started in, but for its own folder (where a Start-menu
+// shortcut or the installer starts it), which holds only the program and its libraries: then in
+// the user's Music folder, or in the user's own where there is none.
+void TestForm1::startFolderIsTheMusicFolderInsteadOfTheProgramsOwn()
+{
+    const QString before = QDir::currentPath();
+    const auto restore = qScopeGuard([&before] { QDir::setCurrent(before); });
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QCOMPARE(AppSetup::startFolder(), QDir::currentPath());
+
+    QVERIFY(QDir::setCurrent(QCoreApplication::applicationDirPath()));
+#ifdef Q_OS_UNIX
+    // A home of the test's own, first without a Music folder, then with one.
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    const auto restoreHome = qScopeGuard([&] {
+        qputenv("HOME", home);
+        qputenv("XDG_CONFIG_HOME", config);
+    });
+    qputenv("HOME", QFile::encodeName(m_dir->path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir->filePath("config")));
+    QCOMPARE(AppSetup::startFolder(), m_dir->path());
+    QVERIFY(QDir(m_dir->path()).mkpath("Music"));
+    QCOMPARE(QFileInfo(AppSetup::startFolder()).canonicalFilePath(),
+             QFileInfo(m_dir->filePath("Music")).canonicalFilePath());
+#else
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    QCOMPARE(AppSetup::startFolder(), QFileInfo(music).isDir() ? music : QDir::homePath());
+#endif
+}
+
+// Names in several scripts and with emoji that only a colour emoji font has (a flag, a note)
+// are drawn in both lists at the rows' one height, each with its letters whole: every name's ink
+// is at least as wide as its letters without the emoji.
+void TestForm1::namesInEveryScriptAreDrawn()
+{
+    const QStringList names{QStringLiteral("flag 🇸🇦.mp3"),     QStringLiteral("note 🎵.mp3"),
+                            QStringLiteral("نشيد الصباح.mp3"), QStringLiteral("שיר.mp3"),
+                            QStringLiteral("夜の歌.mp3"),      QStringLiteral("plain.mp3")};
+    QVERIFY(QDir(m_dir->path()).mkpath("scripts"));
+    for (const QString &name : names)
+        QVERIFY(TestFiles::writeFile(m_dir->filePath(QStringLiteral("scripts/") + name)));
+    file1()->setPath(nativePath("scripts"));
+    QVERIFY(listed(*file1()));
+    QCOMPARE(file1()->ListCount(), int(names.size()));
+    QVERIFY(selectAll());
+    QCOMPARE(list("List1")->ListCount(), int(names.size()));
+
+    for (ListBox *shown : {static_cast<ListBox *>(file1()), list("List1")}) {
+        ListBox plain;
+        plain.setFont(shown->font());
+        QStringListModel plainNames({QStringLiteral("plain.mp3")});
+        plain.setModel(&plainNames);
+        QCOMPARE(shown->rowHeight(), plain.rowHeight());
+
+        const QImage image = shown->viewport()->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const QFontMetrics metrics(shown->font());
+        for (int row = 0; row < shown->ListCount(); ++row) {
+            const QString name = shown->List(row);
+            QString letters = name;
+            letters.remove(QRegularExpression(QStringLiteral("[^\\p{L}\\p{N}. ]")));
+            const QRect rect = shown->visualRect(shown->model()->index(row, 0));
+            const QRect pixels(rect.topLeft() * ratio, rect.size() * ratio);
+            const int inkWidth = qRound(inkIn(image, pixels & image.rect()).width() / ratio);
+            QVERIFY2(inkWidth >= metrics.horizontalAdvance(letters.trimmed()) * 3 / 4,
+                     qPrintable(QStringLiteral("%1 in %2: %3 px of ink, the letters %4 px")
+                                    .arg(name, shown->objectName())
+                                    .arg(inkWidth)
+                                    .arg(metrics.horizontalAdvance(letters.trimmed()))));
+        }
+    }
+}
+
 void TestForm1::extensionBox_data()
 {
     QTest::addColumn<QString>("typed");
@@ -355,6 +469,43 @@ void TestForm1::extensionBox()
     // The choice of files is not touched by the filter.
     QCOMPARE(TestPlaylist::lines(m_form->builder().selection()),
              QStringList({QDir::toNativeSeparators("/elsewhere/kept.mp3")}));
+}
+
+// The extension box shows its text whole, whatever font stands in for the design's: the ink
+// of "mp3" in the box is as tall as that of the same text drawn where nothing cuts it.
+void TestForm1::extensionBoxShowsItsTextWhole()
+{
+    auto *text1 = m_form->findChild<QLineEdit *>("Text1");
+    text1->setText(QStringLiteral("mp3"));
+    QVERIFY(!text1->hasFocus()); // no text cursor among the letters
+
+    // Both pictures in device pixels.
+    const QImage box = text1->grab().toImage();
+    const qreal ratio = box.devicePixelRatio();
+    QImage free(QSize(200, 200) * ratio, QImage::Format_ARGB32_Premultiplied);
+    free.setDevicePixelRatio(ratio);
+    free.fill(Qt::white);
+    {
+        QPainter painter(&free);
+        painter.setFont(text1->font());
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(20, 100), text1->text());
+    }
+    const QRect whole = inkIn(free, free.rect());
+    QVERIFY(!whole.isEmpty());
+
+    const int frame = qCeil(
+        (text1->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, text1) + 1) * ratio);
+    const QRect inside = box.rect().adjusted(frame, frame, -frame, -frame);
+    const QRect shown = inkIn(box, inside);
+    QVERIFY2(shown.height() >= whole.height() && shown.top() > inside.top() &&
+                 shown.bottom() < inside.bottom(),
+             qPrintable(QStringLiteral("ink at rows %1 to %2 of %3 to %4; the text is %5 px tall")
+                            .arg(shown.top())
+                            .arg(shown.bottom())
+                            .arg(inside.top())
+                            .arg(inside.bottom())
+                            .arg(whole.height())));
 }
 
 void TestForm1::clickOnAFolderNameShowsItsFiles()

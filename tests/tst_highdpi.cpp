@@ -6,6 +6,7 @@
 #include "hlink.h"
 #include "label3d.h"
 #include "picture.h"
+#include "programstart.h"
 #include "testwindows.h"
 #include "twips.h"
 

@@ -133,6 +133,7 @@ private slots:
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
     void enterElsewherePressesNoButton();
+    void enterPressesAgainEveryTimeTheKeyGoesDown();
     void escapeClosesNothing_data();
     void escapeClosesNothing();
     void tabOrderOfTheAboutAndHelpWindows_data();
@@ -243,6 +244,55 @@ void TestWindowHabits::enterElsewherePressesNoButton()
     }
     for (const auto &spy : std::as_const(spies))
         QCOMPARE(spy->count(), 0);
+}
+
+// Enter presses the focused button every time the key goes down, and once however long it is
+// held. A press that Qt on Windows marks as a repeat because the key's release went to a window
+// that closed meanwhile is such a press: the button never saw the key go down, or lost the
+// focus to the window its press opened.
+void TestWindowHabits::enterPressesAgainEveryTimeTheKeyGoesDown()
+{
+    Form3 form(nullptr);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto *ok = form.findChild<QPushButton *>("Command1");
+    QVERIFY(ok);
+    // The help window's OK closes it; here it only counts.
+    ok->disconnect();
+    QSignalSpy clicked(ok, &QPushButton::clicked);
+    ok->setFocus();
+    QVERIFY(ok->hasFocus());
+    const auto send = [ok](QEvent::Type type, bool repeat) {
+        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+        QApplication::sendEvent(ok, &key);
+    };
+
+    // The first press the button sees, marked as a repeat (the window opened with Enter).
+    send(QEvent::KeyPress, true);
+    QCOMPARE(clicked.count(), 1);
+    send(QEvent::KeyRelease, false);
+
+    // Held down: the repeats press nothing more; the next time it goes down presses again.
+    send(QEvent::KeyPress, false);
+    for (int i = 0; i < 3; ++i) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+    }
+    QCOMPARE(clicked.count(), 2);
+    send(QEvent::KeyRelease, false);
+    send(QEvent::KeyPress, false);
+    QCOMPARE(clicked.count(), 3);
+
+    // Its press opened a window, which took the focus and the key's release with it; back on
+    // the button, the next press is marked as a repeat.
+    QLineEdit other(&form);
+    other.show();
+    other.setFocus();
+    QVERIFY(other.hasFocus());
+    ok->setFocus();
+    QVERIFY(ok->hasFocus());
+    send(QEvent::KeyPress, true);
+    QCOMPARE(clicked.count(), 4);
 }
 
 void TestWindowHabits::escapeClosesNothing_data()

@@ -35,8 +35,8 @@ zip=$1 setup=$2
 drive_c=$WINEPREFIX/drive_c
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvela'
 
-# Starts a korvela.exe, waits for its main window, closes it as Windows does (WM_CLOSE) and
-# expects the program to end by itself with exit code 0.
+# Starts a korvela.exe in the current folder, waits for its main window, closes it as Windows
+# does (WM_CLOSE) and expects the program to end by itself with exit code 0.
 start_and_close() { # windows path of korvela.exe
     wine "$1" &
     pid=$!
@@ -44,7 +44,18 @@ start_and_close() { # windows path of korvela.exe
         kill "$pid" 2>/dev/null || true
         fail "$1: no main window"
     fi
+    # The first paint and the start folder's listing come next; a fault there ends the program
+    # before it is closed.
+    sleep 3
     wine taskkill /im korvela.exe >/dev/null
+    for _ in $(seq 60); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.5
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        wine taskkill /f /im korvela.exe >/dev/null 2>&1 || true
+        fail "$1: still running 30 s after closing"
+    fi
     status=0
     wait "$pid" || status=$?
     [ "$status" -eq 0 ] || fail "$1: exit code $status after closing"
@@ -54,11 +65,39 @@ snapshot() {
     (cd "$drive_c" && find . -path ./windows -prune -o -print | sort)
 }
 
-# The portable zip, unpacked and run where it lies.
+# The program file: its manifest, its version information in English and Arabic, and its icon
+# in every size Windows asks for.
+python3 - "$work/stage/Korvela/korvela.exe" <<'PYTHON' || fail "korvela.exe lacks the resources above"
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+missing = [text for text in (
+    b'level="asInvoker"', b"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", b">PerMonitorV2<",
+    b">true</longPathAware>") if text not in data]
+for text in ("040904B0", "040104B0", "CompanyName", "LegalCopyright", "ProductName",
+             "The Korvela developers", "\u0641\u0631\u064a\u0642 \u0643\u0648\u0631\u0641\u064a\u0644\u0627"):
+    if text.encode("utf-16-le") not in data:
+        missing.append(text)
+# The icon group: a header (0, 1, count) and 14 bytes for each picture, its width first (0 for 256).
+header = struct.pack("<HHH", 0, 1, 8)
+at = data.find(header)
+sizes = sorted(data[at + 6 + 14 * i] or 256 for i in range(8)) if at >= 0 else []
+if sizes != [16, 20, 24, 32, 40, 48, 64, 256]:
+    missing.append("icon sizes %s" % sizes)
+for what in missing:
+    print("check-packages: not in korvela.exe:", what, file=sys.stderr)
+sys.exit(1 if missing else 0)
+PYTHON
+echo "check-packages: korvela.exe has its manifest, version information and icon sizes"
+
+# The portable zip, unpacked and run where it lies, and once more started in a folder of names
+# with emoji that only a colour emoji font has, which the program lists as it starts.
 mkdir -p "$drive_c/Portable"
 (cd "$drive_c/Portable" && cmake -E tar xf "$zip")
 start_and_close 'C:\Portable\Korvela\korvela.exe'
-echo "check-packages: the zip's program started and closed"
+mkdir -p "$work/names"
+touch "$work/names/flag 🇸🇦.mp3" "$work/names/note 🎵.mp3" "$work/names/نشيد.mp3"
+(cd "$work/names" && start_and_close 'C:\Portable\Korvela\korvela.exe')
+echo "check-packages: the zip's program started and closed, also in a folder of emoji names"
 
 # The installer, silently.
 snapshot >"$work/before.txt"
@@ -70,6 +109,12 @@ installed="$drive_c/Program Files/Korvela"
 [ -f "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Korvela.lnk" ] ||
     fail "no Start-menu shortcut"
 wine reg query "$uninstall_key" >/dev/null 2>&1 || fail "not in the list of installed programs"
+for value in DisplayName DisplayVersion DisplayIcon Publisher EstimatedSize URLInfoAbout; do
+    wine reg query "$uninstall_key" /v "$value" >/dev/null 2>&1 ||
+        fail "no $value in the list of installed programs"
+done
+# No image format plugins: the program's pictures need none.
+[ ! -e "$installed/imageformats" ] || fail "image format plugins were installed"
 start_and_close 'C:\Program Files\Korvela\korvela.exe'
 echo "check-packages: the installed program started and closed"
 

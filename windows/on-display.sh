@@ -7,6 +7,16 @@ set -eu
 wine_run=$1 prefix=$2
 shift 2
 
+# Fonts to add to the prefix's own (KORVELA_WINE_FONTS, a folder), as a Windows has them.
+if [ -n "${KORVELA_WINE_FONTS:-}" ]; then
+    if ! ls "$KORVELA_WINE_FONTS"/*.ttf >/dev/null 2>&1; then
+        echo "on-display.sh: no fonts in $KORVELA_WINE_FONTS (./dev windows-test unpacks fonts-wine there)" >&2
+        exit 1
+    fi
+    mkdir -p "$prefix/drive_c/windows/Fonts"
+    cp -f "$KORVELA_WINE_FONTS"/* "$prefix/drive_c/windows/Fonts/"
+fi
+
 # The X server picks a free display number itself and reports it.
 number_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number_file" 2>/dev/null &

@@ -43,8 +43,11 @@ windows_path() { # ./a/b -> $INSTDIR\a\b
         printf 'RMDir "%s"\n' "$(windows_path "$dir")"
     done >>"$stage/uninstall.nsh"
 )
+# The size of the installed folder in KiB, for the list of installed programs.
+size=$(du -sk "$stage/Korvela" | cut -f1)
 makensis -V2 -DVERSION="$version" -DINSTALL_LIST="$stage/install.nsh" \
-    -DUNINSTALL_LIST="$stage/uninstall.nsh" -DOUTFILE="$setup" "$here/korvela.nsi"
+    -DUNINSTALL_LIST="$stage/uninstall.nsh" -DOUTFILE="$setup" -DESTIMATED_SIZE="$size" \
+    -DICON="$here/../resources/korvela.ico" "$here/korvela.nsi"
 
 echo "$zip"
 echo "$setup"
