@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -21,9 +22,35 @@ QString displayFontFamily()
     return QStringLiteral("Amiri");
 }
 
+namespace {
+
+// The family that draws where the windows name `family`: the family itself where the system
+// has it, else the first family put in its place. Naming that one at once saves the font
+// database a search for a family it lacks (and fontconfig a sort of every font for its
+// fallbacks), and lets every control with the same font share one loaded font with the
+// windows' own.
+QString servingFamily(const QString &family)
+{
+    const QStringList substitutes = QFont::substitutes(family);
+    if (substitutes.isEmpty())
+        return family;
+    const QStringList families = QFontDatabase::families();
+    if (families.contains(family, Qt::CaseInsensitive))
+        return family;
+    // The substitutes are kept in lower case; the family is named as the system spells it, as
+    // the windows' own font names it.
+    for (const QString &name : families) {
+        if (name.compare(substitutes.first(), Qt::CaseInsensitive) == 0)
+            return name;
+    }
+    return family;
+}
+
+} // namespace
+
 QFont designFont(const QString &family, qreal pointSize)
 {
-    QFont font(family);
+    QFont font(servingFamily(family));
     font.setPointSizeF(pointSize);
     font.setWeight(QFont::Normal);
     return font;

@@ -14,7 +14,9 @@ QString uiFontFamily();
 // The Arabic display font of the about window's shadowed labels.
 QString displayFontFamily();
 
-// A font as the windows name it: a family at a point size, regular weight.
+// A font as the windows name it: a family at a point size, regular weight. A family that the
+// system lacks and that has a family put in its place (such as "MS Sans Serif") comes as that
+// family.
 QFont designFont(const QString &family, qreal pointSize);
 
 void apply(QApplication &app);

@@ -456,7 +456,8 @@ void TestAboutWindows::controls_standWhereTheWindowsWereDesigned_data()
     QTest::addColumn<double>("points");
 
     const QString display = AppSetup::displayFontFamily();
-    const QString sans = QStringLiteral("MS Sans Serif");
+    // "MS Sans Serif", named by the family that serves for it.
+    const QString sans = AppSetup::uiFontFamily();
     QTest::newRow("Label3D2(0)") << "Form2"
                                  << "Label3D2_0" << QRect(4440, 2280, 1260, 765) << "برمجة "
                                  << display << 21.75;
