@@ -123,13 +123,16 @@ Outcome encodeLines(qsizetype count, LineAt lineAt, QByteArray *bytes, const QBy
                 .arg(BidiText::isolate(QString::fromLatin1(encoding))));
     }
     // Big playlists are encoded in parts side by side, each part with an encoder of its own,
-    // then joined.
+    // then joined. A part of a thousand lines takes a tenth of a millisecond, still well above
+    // what starting a pool thread costs; in bigger parts the encoding took as long as writing
+    // the file. (Converting the joined text at once with QString::toUtf8 is no faster for
+    // Arabic names: its vectorised path serves only ASCII, and joining costs as much again.)
     struct Encoded
     {
         QByteArray bytes;
         bool failed = false;
     };
-    const int partCount = partsFor(count, 4096);
+    const int partCount = partsFor(count, 1024);
     std::vector<Encoded> parts(static_cast<size_t>(partCount));
     inParallel(partCount, [&](int index) {
         const qsizetype first = count * index / partCount;
