@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 namespace AppSetup {
@@ -46,6 +47,41 @@ QString servingFamily(const QString &family)
     return family;
 }
 
+// The program's icon with its drawings up to `largest` pixels.
+QIcon programIcon(int largest)
+{
+    return DeferredIcon::make([largest] {
+        QIcon icon(QStringLiteral(":/korvela/korvela.png"));
+        for (const int size : {16, 22, 24, 48, 64, 128, 256}) {
+            if (size <= largest)
+                icon.addFile(QStringLiteral(":/korvela/icons/korvela-%1.png").arg(size),
+                             QSize(size, size));
+        }
+        return icon;
+    });
+}
+
+// Gives the program its icon with every drawing once the first window has painted.
+class WholeIconAfterFirstPaint : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            // After the paint has been handed to the window system.
+            QTimer::singleShot(0, this, [this] {
+                QApplication::setWindowIcon(programIcon(256));
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 QFont designFont(const QString &family, qreal pointSize)
@@ -61,14 +97,11 @@ void apply(QApplication &app)
     app.setApplicationName(QStringLiteral("Korvela"));
     // The window's own 32-pixel icon, and the drawings of the other sizes for title bars,
     // task switchers and scaled screens that ask for them; read when they are first asked for.
-    app.setWindowIcon(DeferredIcon::make([] {
-        QIcon icon(QStringLiteral(":/korvela/korvela.png"));
-        for (const int size : {16, 22, 24, 48, 64, 128, 256}) {
-            icon.addFile(QStringLiteral(":/korvela/icons/korvela-%1.png").arg(size),
-                         QSize(size, size));
-        }
-        return icon;
-    }));
+    // A window hands the window system every size its icon has when it is made, so the first
+    // window gets the sizes of title bars and task bars; the big drawings for task switchers,
+    // nine tenths of the decoding, are added once it has painted.
+    app.setWindowIcon(programIcon(64));
+    app.installEventFilter(new WholeIconAfterFirstPaint(&app));
 
     // The standard buttons of message boxes and the file dialog speak Arabic, like the rest
     // of the program, whatever the desktop's language.
