@@ -105,6 +105,17 @@ QIcon platformIcon(QAbstractFileIconProvider::IconType type, QLatin1StringView c
     return icon;
 }
 
+// The tree's header, which is never shown. Its sections are as wide as the names below them;
+// measuring its own caption would load a bold font only for that.
+class HiddenHeader : public QHeaderView
+{
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    QSize sectionSizeFromContents(int) const override { return QSize(0, 0); }
+};
+
 } // namespace
 
 ExplorerTree::ExplorerTree(QWidget *parent) : QTreeWidget(parent)
@@ -120,6 +131,7 @@ ExplorerTree::ExplorerTree(QWidget *parent) : QTreeWidget(parent)
                             QLatin1StringView());
     });
 
+    setHeader(new HiddenHeader(Qt::Horizontal, this));
     setColumnCount(1);
     setHeaderHidden(true);
     // The hidden header's least section width would otherwise be the font's widest character,
