@@ -1,6 +1,7 @@
 #include "appsetup.h"
 
 #include "deferredicon.h"
+#include "ownpictures.h"
 
 #include <QApplication>
 #include <QFont>
@@ -51,11 +52,12 @@ QString servingFamily(const QString &family)
 QIcon programIcon(int largest)
 {
     return DeferredIcon::make([largest] {
-        QIcon icon(QStringLiteral(":/korvela/korvela.png"));
+        QIcon icon;
+        OwnPictures::addToIcon(icon, QStringLiteral(":/korvela/korvela.png"));
         for (const int size : {16, 22, 24, 48, 64, 128, 256}) {
             if (size <= largest)
-                icon.addFile(QStringLiteral(":/korvela/icons/korvela-%1.png").arg(size),
-                             QSize(size, size));
+                OwnPictures::addToIcon(icon,
+                                       QStringLiteral(":/korvela/icons/korvela-%1.png").arg(size));
         }
         return icon;
     });

@@ -10,6 +10,7 @@
 #include "label3d.h"
 #include "listbox.h"
 #include "messages.h"
+#include "ownpictures.h"
 #include "playlistexport.h"
 #include "savedialog.h"
 #include "twips.h"
@@ -60,7 +61,7 @@ Form1::Form1(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_background(QStringLiteral(":/korvela/background.bmp"))
+      m_background(OwnPictures::pixmap(QStringLiteral(":/korvela/background.bmp")))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(programName);

@@ -3,6 +3,7 @@
 #include "accessiblecontrols.h"
 #include "deferredicon.h"
 #include "namecollator.h"
+#include "ownpictures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -98,9 +99,9 @@ QIcon platformIcon(QAbstractFileIconProvider::IconType type, QLatin1StringView c
         sizes.append(128);
     for (const int size : std::as_const(sizes)) {
         const QString suffix = QStringLiteral("-%1.png").arg(size);
-        icon.addFile(pictures + closed + suffix, QSize(size, size), QIcon::Normal, QIcon::Off);
+        OwnPictures::addToIcon(icon, pictures + closed + suffix, QIcon::Normal, QIcon::Off);
         if (!open.isEmpty())
-            icon.addFile(pictures + open + suffix, QSize(size, size), QIcon::Normal, QIcon::On);
+            OwnPictures::addToIcon(icon, pictures + open + suffix, QIcon::Normal, QIcon::On);
     }
     return icon;
 }
