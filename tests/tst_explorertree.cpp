@@ -552,8 +552,7 @@ void TestExplorerTree::nameWiderThanTheTreeWidensTheColumn()
 {
     const QString label = QString(QChar(u'W')).repeated(120);
     m_tree->addTopLevelFolder(native(fixture("alpha")), label);
-    QTRY_VERIFY(m_tree->header()->sectionSize(0) >=
-                m_tree->fontMetrics().horizontalAdvance(label));
+    QTRY_VERIFY(m_tree->header()->sectionSize(0) >= m_tree->fontMetrics().horizontalAdvance(label));
     QVERIFY(m_tree->horizontalScrollBar()->maximum() > 0);
 }
 
