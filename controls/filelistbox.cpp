@@ -9,6 +9,7 @@
 #include <QFutureWatcher>
 #include <QStringListModel>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -222,6 +223,20 @@ FileListBox::FileListBox(QWidget *parent)
     // A list closed while its first folder is still being read leaves the reading to finish on
     // its worker thread, with nothing to take in its result.
     connect(m_startListing, &QFutureWatcherBase::finished, this, &FileListBox::takeStartListing);
+    // The reading starts once the list has first painted, so that its threads do not compete
+    // with the window's first paint; a list that is not shown when the event loop first runs
+    // starts it then.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible())
+            startReading();
+    });
+}
+
+void FileListBox::startReading()
+{
+    if (!m_startListing || m_readingStarted)
+        return;
+    m_readingStarted = true;
     m_startListing->setFuture(
         QtConcurrent::run(readFolder, QDir::fromNativeSeparators(m_path), m_pattern));
 }
@@ -276,6 +291,9 @@ bool FileListBox::viewportEvent(QEvent *event)
     // So does a click, and a tool tip asked for.
     if (event->isInputEvent() || event->type() == QEvent::ToolTip)
         settle();
+    // After the paint has been handed to the windowing system.
+    if (event->type() == QEvent::Paint && !m_readingStarted)
+        QTimer::singleShot(0, this, &FileListBox::startReading);
     return ListBox::viewportEvent(event);
 }
 
@@ -283,6 +301,7 @@ void FileListBox::takeStartListing()
 {
     if (!m_startListing)
         return;
+    startReading();
     QFutureWatcher<FolderListing> *watcher = std::exchange(m_startListing, nullptr);
     const FolderListing listing = watcher->result(); // waits while it is still being read
     watcher->disconnect(this);

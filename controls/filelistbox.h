@@ -78,6 +78,8 @@ private:
     bool list(const QString &path, bool keepCurrent);
     // Shows a listing of the folder `path`.
     void showListing(const QString &path, const FolderListing &listing, bool keepCurrent);
+    // Starts reading the first folder, unless it has been started.
+    void startReading();
     // Shows the first folder's listing, waiting for it if it is still being read.
     void takeStartListing();
 
@@ -90,4 +92,5 @@ private:
     bool m_toldUnreadable = false;
     // The first folder's listing while it is read or not yet taken in; null afterwards.
     QFutureWatcher<FolderListing> *m_startListing = nullptr;
+    bool m_readingStarted = false;
 };

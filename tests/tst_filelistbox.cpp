@@ -1,6 +1,7 @@
 #include "filelistbox.h"
 #include "namecollator.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -169,14 +170,18 @@ void TestFileListBox::startListingIsThereForItsFirstReader()
 void TestFileListBox::startListingTellsWhatItLeavesOutOnce_data()
 {
     QTest::addColumn<bool>("asked");
-    QTest::newRow("asked at once") << true;
-    QTest::newRow("read before anything asks") << false;
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("asked at once") << true << false;
+    QTest::newRow("read before anything asks") << false << false;
+    // A shown list starts reading once it has first painted.
+    QTest::newRow("shown, read once painted") << false << true;
 }
 
 void TestFileListBox::startListingTellsWhatItLeavesOutOnce()
 {
 #ifdef Q_OS_UNIX
     QFETCH(bool, asked);
+    QFETCH(bool, shown);
     const QByteArray odd = QFile::encodeName(m_dir->path()) + "/\xff.mp3";
     QVERIFY(TestFiles::createRaw(odd));
     const auto removeRaw = qScopeGuard([&] { ::unlink(odd.constData()); });
@@ -184,10 +189,16 @@ void TestFileListBox::startListingTellsWhatItLeavesOutOnce()
     const std::unique_ptr<FileListBox> list = listStartedInTheFixture();
     QVERIFY(list);
     QSignalSpy leftOut(list.get(), &FileListBox::FilesLeftOut);
+    if (shown) {
+        // Away from the pointer, whose entering would ask the list.
+        list->move(QCursor::pos() + QPoint(50, 50));
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list.get()));
+    }
     if (asked)
         QCOMPARE(list->unreadableCount(), 1);
     else
-        QVERIFY(leftOut.wait());
+        QVERIFY(!leftOut.isEmpty() || leftOut.wait());
     QCOMPARE(leftOut.count(), 1);
     QCOMPARE(leftOut.at(0), (QVariantList{false, true}));
     QCOMPARE(list->ListCount(), 7);
