@@ -6,6 +6,7 @@
 #include "label3d.h"
 #include "modaldriver.h"
 #include "shape.h"
+#include "testwindows.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -456,8 +457,7 @@ void TestAboutWindows::controls_standWhereTheWindowsWereDesigned_data()
     QTest::addColumn<double>("points");
 
     const QString display = AppSetup::displayFontFamily();
-    // "MS Sans Serif", named by the family that serves for it.
-    const QString sans = AppSetup::uiFontFamily();
+    const QString sans = TestWindows::designSansFamily();
     QTest::newRow("Label3D2(0)") << "Form2"
                                  << "Label3D2_0" << QRect(4440, 2280, 1260, 765) << "برمجة "
                                  << display << 21.75;

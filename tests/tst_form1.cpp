@@ -26,6 +26,7 @@
 #include "testfiles.h"
 #include "testmessages.h"
 #include "testprocess.h"
+#include "testwindows.h"
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -206,7 +207,7 @@ void TestForm1::fontsAndColoursAsDesigned()
 
     const auto *control = m_form->findChild<QWidget *>(name);
     QVERIFY(control);
-    QCOMPARE(control->font().family(), AppSetup::uiFontFamily());
+    QCOMPARE(control->font().family(), TestWindows::designSansFamily());
     QCOMPARE(control->font().pointSizeF(), points);
     QCOMPARE(control->font().weight(), QFont::Normal);
     QVERIFY(!control->font().italic() && !control->font().underline());
