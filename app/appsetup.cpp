@@ -11,6 +11,11 @@
 #include <QLocale>
 #include <QTimer>
 #include <QTranslator>
+#include <QWidget>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
 
 namespace AppSetup {
 
@@ -91,12 +96,27 @@ QFont designFont(const QString &family, qreal pointSize)
     QFont font(servingFamily(family));
     font.setPointSizeF(pointSize);
     font.setWeight(QFont::Normal);
+    // Set, not left to be taken from a theme's font by the controls that inherit it.
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
     return font;
+}
+
+void useDesignFont(QWidget *window)
+{
+    window->setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25));
 }
 
 void apply(QApplication &app)
 {
     app.setApplicationName(QStringLiteral("Korvela"));
+#ifdef Q_OS_UNIX
+    // A limit on the size of the files the program may write (ulimit -f, a quota enforced so)
+    // would end it in the middle of a save, with every chosen file and no word. Ignored, the
+    // write fails with "file too large", and the save says so and keeps any earlier playlist.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // The window's own 32-pixel icon, and the drawings of the other sizes for title bars,
     // task switchers and scaled screens that ask for them; read when they are first asked for.
     // A window hands the window system every size its icon has when it is made, so the first

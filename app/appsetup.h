@@ -3,10 +3,12 @@
 #include <QFont>
 
 class QApplication;
+class QWidget;
 
 // What every start of the program sets up before the first window opens: Qt's own Arabic
 // translation for the standard dialogs and message boxes, the fonts that stand in for the
-// design's font names, the default window font and the program's icon.
+// design's font names, the default window font and the program's icon; on Unix, a limit on
+// the size of written files makes a write fail rather than end the program.
 namespace AppSetup {
 
 // The family that serves wherever the windows name "MS Sans Serif": a font with Arabic script.
@@ -14,10 +16,16 @@ QString uiFontFamily();
 // The Arabic display font of the about window's shadowed labels.
 QString displayFontFamily();
 
-// A font as the windows name it: a family at a point size, regular weight. A family that the
-// system lacks and that has a family put in its place (such as "MS Sans Serif") comes as that
-// family.
+// A font as the windows name it: a family at a point size, regular weight, no italic, underline
+// or strike-through. A family that the system lacks and that has a family put in its place (such
+// as "MS Sans Serif") comes as that family.
 QFont designFont(const QString &family, qreal pointSize);
+
+// Gives the window the font it was designed with as its own ("MS Sans Serif" 8.25 pt, the
+// windows' default), so that each of its controls takes it, or the font set on the control,
+// whatever a desktop theme sets as the program's font or as a kind of control's (qt6ct sets
+// its font for all of them, after the program has set its own).
+void useDesignFont(QWidget *window);
 
 void apply(QApplication &app);
 

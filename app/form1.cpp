@@ -3,12 +3,14 @@
 #include "appsetup.h"
 #include "biditext.h"
 #include "commandbutton.h"
+#include "diskwork.h"
 #include "explorertree.h"
 #include "filelistbox.h"
 #include "form2.h"
 #include "frame.h"
 #include "label3d.h"
 #include "listbox.h"
+#include "messagequeue.h"
 #include "messages.h"
 #include "ownpictures.h"
 #include "playlistexport.h"
@@ -22,6 +24,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -65,8 +68,13 @@ Form1::Form1(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(programName);
+    AppSetup::useDesignFont(this);
     resize(Twips::size(11535, 7170));
+    // Resizable, but never maximised; and the program stays on the screen while a modal window
+    // is up, whatever the window manager offers.
+    WindowPlacement::keepWindowsAsDesigned(this);
 
+    m_messages = new MessageQueue(this);
     createControls();
     setTabOrder();
     connectEvents();
@@ -186,6 +194,7 @@ void Form1::connectEvents()
     connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
     connect(Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
     connect(File1, &FileListBox::FilesLeftOut, this, &Form1::File1_FilesLeftOut);
+    connect(File1, &FileListBox::Listed, this, &Form1::File1_Listed);
 }
 
 void Form1::paintEvent(QPaintEvent *)
@@ -202,13 +211,9 @@ void Form1::showEvent(QShowEvent *event)
         WindowPlacement::centreOnScreen(this, screen());
         // What the first folder's listing leaves out is told over the window, once it stands.
         // A listing still being read tells it when it is in; one taken in already told it to
-        // a window not yet shown. Nothing here asks File1 before then, so that the first paint
-        // does not wait for the listing.
-        if (m_leftOutUnshown) {
-            QTimer::singleShot(0, this, [this] {
-                tellFilesLeftOut(File1->isTruncated(), File1->unreadableCount() > 0);
-            });
-        }
+        // a window not yet shown.
+        if (m_leftOutUnshown)
+            tellFilesLeftOut(File1->isTruncated(), File1->unreadableCount() > 0);
     }
     QWidget::showEvent(event);
 }
@@ -217,9 +222,9 @@ void Form1::tell(const Outcome &outcome)
 {
     if (outcome.message.isEmpty())
         return;
-    Messages::tell(this, programName, outcome.message,
-                   outcome.status == Outcome::Status::Failed ? QMessageBox::Critical
-                                                             : QMessageBox::Warning);
+    m_messages->post(programName, outcome.message,
+                     outcome.status == Outcome::Status::Failed ? QMessageBox::Critical
+                                                               : QMessageBox::Warning);
 }
 
 void Form1::tellFilesLeftOut(bool cut, bool unreadable)
@@ -244,7 +249,7 @@ void Form1::tellFilesLeftOut(bool cut, bool unreadable)
                                         "صالحاً بترميز النظام: عددها %3.")
                              .arg(folder, files, QString::number(File1->unreadableCount())));
     }
-    Messages::tell(this, programName, sentences.join(u'\n'), QMessageBox::Information);
+    m_messages->post(programName, sentences.join(u'\n'), QMessageBox::Information);
 }
 
 void Form1::Form_Load()
@@ -254,10 +259,21 @@ void Form1::Form_Load()
 
 void Form1::ET_OnDirChanged()
 {
+    // The list reads the folder in the background; File1_Listed follows when it is in.
+    m_folderAsked = true;
+    File1->setPath(ET->Path());
+    if (!File1->isReading()) // not a folder path at all: nothing to wait for
+        File1_Listed(false);
+}
+
+void Form1::File1_Listed(bool shown)
+{
+    if (shown)
+        m_toldGone.clear();
     // A folder that cannot be shown leaves the file list as it was, and says nothing; the
     // tree's highlight then goes back to the folder that the list shows.
-    File1->setPath(ET->Path());
-    ET->selectPath(File1->Path());
+    if (std::exchange(m_folderAsked, false))
+        ET->selectPath(File1->Path());
 }
 
 void Form1::Text1_Change()
@@ -275,7 +291,91 @@ void Form1::Text1_Change()
 
 void Form1::File1_DblClick()
 {
-    tell(m_builder.addChosenFile(File1->Path(), File1->List(File1->ListIndex())));
+    // During a reading the rows are those of before: the file chosen is the current one once
+    // the folder asked for is listed.
+    File1->whenListed(this, [this] {
+        const QString name = File1->List(File1->ListIndex());
+        if (name.isEmpty())
+            emit filesChosen();
+        else
+            choose(QStringList{name}, false);
+    });
+}
+
+void Form1::choose(const QStringList &names, bool all)
+{
+    // The files are looked at off the UI thread; the choices are added in the order they were
+    // made, each once its look is over.
+    auto choice = std::make_shared<Choice>(Choice{File1->Path(), names, all, std::nullopt});
+    m_choices.push_back(choice);
+    File1->checkPresent(this, names, [this, choice](const FileListBox::Absence &absence) {
+        choice->absence = absence;
+        while (!m_choices.empty() && m_choices.front()->absence) {
+            const std::shared_ptr<Choice> next = m_choices.front();
+            m_choices.pop_front();
+            addChoice(*next);
+        }
+        if (m_choices.empty() && std::exchange(m_exportWaits, false))
+            Command1_Click();
+    });
+}
+
+void Form1::addChoice(const Choice &choice)
+{
+    const FileListBox::Absence &absence = *choice.absence;
+    const QString folder = BidiText::isolate(choice.folder);
+    if (absence.folderGone) {
+        // Said once for the folder, however often its files are chosen.
+        if (m_toldGone != choice.folder) {
+            m_toldGone = choice.folder;
+            m_messages->post(
+                programName,
+                QStringLiteral("المجلد «%1» لم يعد موجوداً، فلم يُضف منه شيء.").arg(folder),
+                QMessageBox::Warning);
+        }
+        emit filesChosen();
+        return;
+    }
+
+    QStringList present = choice.names;
+    if (!absence.names.isEmpty()) {
+        const QSet<QString> absent(absence.names.cbegin(), absence.names.cend());
+        present.removeIf([&](const QString &name) { return absent.contains(name); });
+    }
+    QStringList sentences;
+    qsizetype gone = 0;
+    for (const QString &name : absence.names) {
+        // A name whose bytes are not text reaches the list with stand-in characters: written
+        // out, it would name a file that does not exist.
+        if (name.contains(QChar::ReplacementCharacter)) {
+            sentences.append(QStringLiteral("لم يُضف الملف «%1»: اسمه ليس نصاً صالحاً بترميز "
+                                            "النظام، فلو كُتب لدلّ على ملف آخر.")
+                                 .arg(BidiText::isolate(name)));
+        } else if (!choice.all) {
+            sentences.append(QStringLiteral("لم يُضف الملف «%1»: لم يعد موجوداً في المجلد «%2».")
+                                 .arg(BidiText::isolate(name), folder));
+        } else {
+            ++gone;
+        }
+    }
+    if (gone > 0) {
+        sentences.prepend(QStringLiteral("لم تُضف ملفات لم تعد موجودة في المجلد «%1»: عددها %2.")
+                              .arg(folder, QString::number(gone)));
+    }
+
+    Outcome outcome = Outcome::done();
+    if (choice.all)
+        outcome = m_builder.addAllFiles(choice.folder, present);
+    else if (!present.isEmpty())
+        outcome = m_builder.addChosenFile(choice.folder, present.constFirst());
+    if (!outcome.message.isEmpty())
+        sentences.prepend(outcome.message);
+    if (!sentences.isEmpty()) {
+        m_messages->post(programName, sentences.join(u'\n'),
+                         outcome.status == Outcome::Status::Failed ? QMessageBox::Critical
+                                                                   : QMessageBox::Warning);
+    }
+    emit filesChosen();
 }
 
 void Form1::List1_DblClick()
@@ -295,35 +395,88 @@ void Form1::optB_Click()
 
 void Form1::Command1_Click()
 {
+    // The dialog opens on the folder asked for last, once it is listed, and the playlist
+    // holds the files chosen before, once they are added.
+    if (File1->isReading()) {
+        File1->whenListed(this, [this] { Command1_Click(); });
+        return;
+    }
+    if (!m_choices.empty()) {
+        m_exportWaits = true;
+        return;
+    }
+
     // Lines that the encoding cannot write are reported before a name is asked for.
     QByteArray bytes;
     const Outcome encoded = PlaylistExport::encode(m_builder.selection(), &bytes, m_encoding);
     if (!encoded.ok()) {
         tell(encoded);
+        emit exportFinished();
         return;
     }
 
-    Coco->setInitialDir(File1->Path());
-    if (!Coco->ShowSave())
+    // Every look at the disk, the dialog's start folder, whether the file is there and the
+    // writing, runs off the UI thread; the steps follow one another from the event loop. While
+    // one export runs, Execute starts no other.
+    if (m_exporting)
         return;
-    const QString target = PlaylistExport::targetName(Coco->FileName());
-    if (QFileInfo::exists(target) && !QFileInfo(target).isDir()) {
-        const auto answer = Messages::ask(
-            this, programName,
-            QStringLiteral("الملف «%1» موجود. هل تريد استبداله بقائمة التشغيل الجديدة؟")
-                .arg(BidiText::isolate(target)),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Question);
-        if (answer != QMessageBox::Yes)
+    m_exporting = true;
+    Coco->setInitialDir(File1->Path());
+    Coco->prepare([this, bytes] {
+        if (!Coco->ShowSave()) {
+            m_exporting = false;
+            emit exportFinished();
             return;
-    }
-    tell(PlaylistExport::write(bytes, target));
-    File1->Refresh();
+        }
+        const QString target = PlaylistExport::targetName(Coco->FileName());
+        showSaving(true);
+        onDisk(
+            this, [target] { return QFileInfo::exists(target) && !QFileInfo(target).isDir(); },
+            [this, bytes, target](bool exists) {
+                showSaving(false);
+                if (exists) {
+                    const auto answer = Messages::ask(
+                        this, programName,
+                        QStringLiteral("الملف «%1» موجود. هل تريد استبداله بقائمة التشغيل الجديدة؟")
+                            .arg(BidiText::isolate(target)),
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Question);
+                    if (answer != QMessageBox::Yes) {
+                        m_exporting = false;
+                        emit exportFinished();
+                        return;
+                    }
+                }
+                showSaving(true);
+                onDisk(
+                    this, [bytes, target] { return PlaylistExport::write(bytes, target); },
+                    [this](const Outcome &written) {
+                        showSaving(false);
+                        m_exporting = false;
+                        tell(written);
+                        File1->Refresh();
+                        emit exportFinished();
+                    });
+            });
+    });
+}
+
+void Form1::showSaving(bool saving)
+{
+    // The window goes on painting and answering, and can be left: the playlist on disk is then
+    // the earlier one, since the new one replaces it only once it is complete.
+    if (saving)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+    Command1->setAccessibleDescription(saving ? QStringLiteral("جارٍ حفظ قائمة التشغيل…")
+                                              : QString());
 }
 
 void Form1::Command2_Click()
 {
-    // The list's own names, shared rather than copied.
-    tell(m_builder.addAllFiles(File1->Path(), File1->names()));
+    // The names of the folder asked for last, once they are in; the list's own names, shared
+    // rather than copied.
+    File1->whenListed(this, [this] { choose(File1->names(), true); });
 }
 
 void Form1::Command3_Click()
@@ -333,11 +486,17 @@ void Form1::Command3_Click()
 
 void Form1::Command4_Click()
 {
-    const auto answer = Messages::ask(
-        this, programName, QStringLiteral("هل تريد حقا الخروج من البرنامج"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Information);
-    if (answer == QMessageBox::Yes)
-        close();
+    // The question is asked from the event loop, not inside the click's own mouse or key event.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const auto answer = Messages::ask(
+                this, programName, QStringLiteral("هل تريد حقا الخروج من البرنامج"),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Information);
+            if (answer == QMessageBox::Yes)
+                close();
+        },
+        Qt::QueuedConnection);
 }
 
 void Form1::Command5_Click()

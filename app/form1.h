@@ -1,13 +1,18 @@
 #pragma once
 
+#include "filelistbox.h"
 #include "playlistbuilder.h"
 
 #include <QPixmap>
 #include <QWidget>
 
+#include <deque>
+#include <memory>
+#include <optional>
+
 class ExplorerTree;
-class FileListBox;
 class Label3D;
+class MessageQueue;
 class ListBox;
 class Frame;
 class QLineEdit;
@@ -30,6 +35,14 @@ public:
     // The 8-bit encoding of the playlist files; empty (the default) for the system's own.
     void setPlaylistEncoding(const QByteArray &encoding) { m_encoding = encoding; }
 
+signals:
+    // An export started by Execute has come to its end: written, failed, refused or given up
+    // (for tests and the benchmark).
+    void exportFinished();
+    // Files chosen in the file list (a double-click, Enter, Select all) have been added, or
+    // refused (for tests and the benchmark).
+    void filesChosen();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -48,11 +61,23 @@ private slots:
     void Command4_Click();
     void Command5_Click();
     void File1_FilesLeftOut(bool cut, bool unreadable);
+    void File1_Listed(bool shown);
 
 private:
     void createControls();
     void setTabOrder();
     void connectEvents();
+    // Files of File1 chosen to be added: all of them (Select all) or the one double-clicked.
+    struct Choice
+    {
+        QString folder;
+        QStringList names;
+        bool all = false;
+        std::optional<FileListBox::Absence> absence; // once they have been looked at
+    };
+    void choose(const QStringList &names, bool all);
+    void addChoice(const Choice &choice);
+    void showSaving(bool saving);
     void tell(const Outcome &outcome);
     void tellFilesLeftOut(bool cut, bool unreadable);
 
@@ -62,6 +87,17 @@ private:
     bool m_placed = false;
     // Whether a listing left files out before the window was shown, to be told once it is.
     bool m_leftOutUnshown = false;
+    // Whether the listing asked for by a click in the folder tree is not in yet.
+    bool m_folderAsked = false;
+    // Whether an export is under way (from its dialog to the end of the writing).
+    bool m_exporting = false;
+    MessageQueue *m_messages = nullptr;
+    // Choices waiting for their look at the disk, oldest first.
+    std::deque<std::shared_ptr<Choice>> m_choices;
+    // Whether Execute waits for them.
+    bool m_exportWaits = false;
+    // The folder last said to be gone, so that it is said once.
+    QString m_toldGone;
 
     Label3D *Label3D2 = nullptr;
     Label3D *Label3D3 = nullptr;

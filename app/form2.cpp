@@ -2,6 +2,7 @@
 
 #include "appsetup.h"
 #include "commandbutton.h"
+#include "dialogkeys.h"
 #include "form3.h"
 #include "hlink.h"
 #include "label3d.h"
@@ -11,7 +12,6 @@
 #include "vbcolor.h"
 #include "windowplacement.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -80,6 +80,7 @@ Form2::Form2(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("حول"));
+    AppSetup::useDesignFont(this);
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(Twips::size(5895, 3915));
 
@@ -87,6 +88,7 @@ Form2::Form2(QWidget *parent)
     green.setColor(QPalette::Window, windowGreen);
     setPalette(green);
     setAutoFillBackground(true);
+    DialogKeys::ignoreEscape(this);
 
     createControls();
     setTabOrder();
@@ -215,14 +217,4 @@ void Form2::showEvent(QShowEvent *event)
         WindowPlacement::centreOnScreen(this, screen());
     }
     QDialog::showEvent(event);
-}
-
-void Form2::keyPressEvent(QKeyEvent *event)
-{
-    // There is no cancel button, so Escape closes nothing.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -28,7 +28,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     // One step of the frame animation; Timer1 runs it every 100 ms while the window is open.

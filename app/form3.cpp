@@ -1,35 +1,44 @@
 #include "form3.h"
 
+#include "appsetup.h"
 #include "commandbutton.h"
+#include "dialogkeys.h"
 #include "twips.h"
 #include "vbcolor.h"
 #include "windowplacement.h"
 
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QWindow>
 
+// A dialog of the main window, as the about window is (not of the about window, which closes
+// while this one loads): the window manager keeps it above the main window and gives it no entry
+// of its own in a task bar.
 Form3::Form3(QWidget *aboutWindow)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(aboutWindow ? aboutWindow->parentWidget() : nullptr,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::MSWindowsFixedSizeDialogHint),
       m_aboutWindow(aboutWindow), m_focusWindow(QGuiApplication::focusWindow())
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("المساعدة"));
+    AppSetup::useDesignFont(this);
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(Twips::size(5385, 5460));
 
     // Window-frame colour behind, highlighted-text colour for the printed text: black and
-    // white in the standard scheme.
+    // white in the standard scheme; a scheme in which they read poorly together gives its
+    // darkest and lightest colours instead.
     const QPalette system = palette();
+    const VbColor::ColourPair pair = VbColor::readable(0x80000006, 0x8000000E, system);
     QPalette colours = system;
-    colours.setColor(QPalette::Window, VbColor::resolve(0x80000006, system));
-    colours.setColor(QPalette::WindowText, VbColor::resolve(0x8000000E, system));
+    colours.setColor(QPalette::Window, pair.ground);
+    colours.setColor(QPalette::WindowText, pair.text);
     setPalette(colours);
     setAutoFillBackground(true);
+    DialogKeys::ignoreEscape(this);
 
     // The button overhangs the left and the bottom edge; those parts are cut off.
     Command1 = new CommandButton(QStringLiteral("موافق"), this);
@@ -157,14 +166,4 @@ void Form3::paintEvent(QPaintEvent *)
             line.setLeft(printed.position.x());
         painter.drawText(line, Qt::AlignLeading | Qt::AlignTop | Qt::TextSingleLine, printed.text);
     }
-}
-
-void Form3::keyPressEvent(QKeyEvent *event)
-{
-    // There is no cancel button, so Escape closes nothing.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

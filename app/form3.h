@@ -25,7 +25,8 @@ public:
         QString text;
     };
 
-    // The about window is the one that this window unloads as it loads; it may be null.
+    // The about window is the one that this window unloads as it loads; it may be null. The
+    // window is a dialog of the about window's own main window.
     explicit Form3(QWidget *aboutWindow);
 
     // The help text: thirteen lines joined by line feed and carriage return, in that order.
@@ -43,7 +44,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void Form_Load();

@@ -1,8 +1,10 @@
 #include "windowplacement.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -40,7 +42,60 @@ private:
     QPointer<const QScreen> m_screen;
 };
 
+// Watches the state changes of every window of the program; each is undone from the event
+// loop, once the change that the window system reported has been taken in.
+class DesignedStateKeeper : public QObject
+{
+public:
+    explicit DesignedStateKeeper(QWidget *mainWindow) : QObject(mainWindow), m_main(mainWindow)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::WindowStateChange || !watched->isWidgetType())
+            return false;
+        auto *window = static_cast<QWidget *>(watched);
+        if (!window->isWindow())
+            return false;
+        const Qt::WindowStates state = window->windowState();
+        if (window == m_main && (state & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+            QTimer::singleShot(0, this, [this] {
+                m_main->setWindowState(m_main->windowState() &
+                                       ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+            });
+        } else if ((state & Qt::WindowMinimized) && QApplication::activeModalWidget()) {
+            QTimer::singleShot(0, this, &DesignedStateKeeper::showAgain);
+        }
+        return false;
+    }
+
+private:
+    // Every window of the program that is minimised, the main window and the modal ones above
+    // it, as it was before; the innermost modal window active, to go on with.
+    void showAgain()
+    {
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        for (QWidget *window : windows) {
+            if (window->isVisible() && window->isMinimized())
+                window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        }
+        // Activated, the window manager raises it too.
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->activateWindow();
+    }
+
+    QWidget *m_main;
+};
+
 } // namespace
+
+void keepWindowsAsDesigned(QWidget *mainWindow)
+{
+    new DesignedStateKeeper(mainWindow);
+}
 
 bool centre(QWidget *window, const QScreen *screen)
 {

@@ -26,4 +26,13 @@ void centreOnScreen(QWidget *window, const QScreen *screen);
 // stands there already.
 bool centre(QWidget *window, const QScreen *screen);
 
+// Holds the program's windows to their design under window managers that offer more than the
+// windows' flags ask for (openbox, which ignores the Motif hints, offers to maximise the main
+// window and to minimise dialogs): the main window, when it is maximised or made full screen,
+// is put back to its own size; and a window of the program that is minimised while a modal
+// window is up is shown again, with the modal window, since the program could not go on until
+// it came back and a desktop without a task bar leaves no way back to it. Lasts as long as the
+// main window.
+void keepWindowsAsDesigned(QWidget *mainWindow);
+
 } // namespace WindowPlacement

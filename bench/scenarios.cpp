@@ -54,15 +54,14 @@ QStringList entryListSorted(const QString &folder)
     return names;
 }
 
-// Sets File1's folder. A folder of more files than the list takes makes the window tell so in a
-// message box, which is answered at once, as a user would, without being shown.
-bool setFile1Path(FileListBox *file1, const QString &folder, int count)
+// Asks File1 for a folder; the listing comes in from the event loop. A folder of more files
+// than the list takes makes the window tell so in a message box, which is answered at once when
+// it comes, as a user would, without being shown.
+void setFile1Path(FileListBox *file1, const QString &folder, int count)
 {
     if (count > ListBox::maxCount)
         Messages::setNextAnswer(QMessageBox::Ok);
-    const bool shown = file1->setPath(folder);
-    Messages::clearAnswers();
-    return shown;
+    file1->setPath(folder);
 }
 
 // The user's export: what Command1 does once the file is named.
@@ -242,10 +241,17 @@ qint64 Scenarios::waitPainted(QAbstractItemView *view, int rows, const QElapsedT
 void Scenarios::showFolder(int count)
 {
     const QString folder = native(m_fixture.folder(count));
-    if (m_file1->Path() != folder && !setFile1Path(m_file1, folder, count))
-        qFatal("File1 cannot show %s.", qPrintable(folder));
+    if (m_file1->Path() != folder) {
+        setFile1Path(m_file1, folder, count);
+        // The listing comes from the event loop; the rows painted before may be as many.
+        const QDeadlineTimer deadline(60000);
+        while (m_file1->isReading() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
     waitPainted(m_file1, std::min(count, int(ListBox::maxCount)));
     drain();
+    if (m_file1->Path() != folder)
+        qFatal("File1 cannot show %s.", qPrintable(folder));
 }
 
 QStringList Scenarios::rows(const ListBox *list) const
@@ -455,7 +461,7 @@ Comparison Scenarios::exportPlaylist(int count, int runs)
     const QString target = m_fixture.scratchFile(QStringLiteral("playlist.m3u"));
     const QString boundTarget = m_fixture.scratchFile(QStringLiteral("bound.m3u"));
     QByteArray bytes;
-    if (!PlaylistExport::encode(m_form->builder().lines(), &bytes, "UTF-8").ok())
+    if (!PlaylistExport::encode(m_form->builder().selection(), &bytes, "UTF-8").ok())
         qFatal("The playlist cannot be encoded.");
     // Both replace a file that is there, as a second export does.
     if (!exportNow(*m_form, target).ok() || !LowerBound::writeDurably(bytes, boundTarget))

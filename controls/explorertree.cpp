@@ -2,6 +2,7 @@
 
 #include "accessiblecontrols.h"
 #include "deferredicon.h"
+#include "diskpool.h"
 #include "namecollator.h"
 #include "ownpictures.h"
 
@@ -20,6 +21,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+
+#ifndef Q_OS_WIN
+#include <mntent.h>
+#endif
 
 namespace {
 
@@ -73,12 +78,52 @@ bool isInView(const QTreeWidgetItem *item)
 }
 
 #ifndef Q_OS_WIN
-bool isUserVolume(const QStorageInfo &volume)
+// A mounted volume as the system's table of mounts names it.
+struct MountedVolume
+{
+    QString rootPath;
+    QByteArray device;
+    QByteArray fileSystemType;
+};
+
+// The mounted volumes, read from the kernel's table alone: nothing here asks a volume anything,
+// so a network mount that no longer answers cannot stop the window being built (QStorageInfo
+// asks each volume for its size).
+QList<MountedVolume> mountedVolumes()
+{
+    QList<MountedVolume> volumes;
+    FILE *table = ::setmntent("/proc/self/mounts", "r");
+    if (!table)
+        return volumes;
+    mntent entry{};
+    char buffer[4096];
+    while (::getmntent_r(table, &entry, buffer, sizeof buffer)) {
+        volumes.append({QFile::decodeName(entry.mnt_dir), QByteArray(entry.mnt_fsname),
+                        QByteArray(entry.mnt_type)});
+    }
+    ::endmntent(table);
+    return volumes;
+}
+
+bool isUserVolume(const MountedVolume &volume)
 {
     // Pseudo file systems (proc, sysfs, tmpfs, overlay, cgroup...) name no device file; snap
-    // packages are squashfs images. Containers bind-mount single files: only folders count.
-    return volume.isValid() && volume.isReady() && volume.device().startsWith("/dev/") &&
-           volume.fileSystemType() != "squashfs" && QFileInfo(volume.rootPath()).isDir();
+    // packages are squashfs images.
+    return volume.device.startsWith("/dev/") && volume.fileSystemType != "squashfs";
+}
+
+// What a volume answers once asked, on a worker thread: whether it is a folder that can be
+// shown (containers bind-mount single files; a drive may hold no medium), and its name.
+struct VolumeAnswer
+{
+    bool shown = false;
+    QString name;
+};
+
+VolumeAnswer askVolume(const QString &path)
+{
+    const QStorageInfo volume(path);
+    return {volume.isValid() && volume.isReady() && QFileInfo(path).isDir(), volume.name()};
 }
 #endif
 
@@ -326,23 +371,39 @@ void ExplorerTree::addStandardFolders()
         addTopLevelFolder(home, QDir::toNativeSeparators(home));
     addTopLevelFolder(root, root)->setIcon(0, m_driveIcon);
 
-    QList<QStorageInfo> volumes;
-    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
-        const QString path = QDir::cleanPath(volume.rootPath());
+    QList<MountedVolume> volumes;
+    for (const MountedVolume &volume : mountedVolumes()) {
+        const QString path = QDir::cleanPath(volume.rootPath);
         if (seen.contains(path) || !isUserVolume(volume))
             continue;
         seen.append(path);
         volumes.append(volume);
     }
     const QCollator collator = nameCollator(true);
-    std::sort(volumes.begin(), volumes.end(), [&](const QStorageInfo &a, const QStorageInfo &b) {
-        return collator.compare(a.rootPath(), b.rootPath()) < 0;
+    std::sort(volumes.begin(), volumes.end(), [&](const MountedVolume &a, const MountedVolume &b) {
+        return collator.compare(a.rootPath, b.rootPath) < 0;
     });
-    for (const QStorageInfo &volume : std::as_const(volumes)) {
-        const QString path = QDir::toNativeSeparators(QDir::cleanPath(volume.rootPath()));
-        const QString name = volume.name();
-        const QString label = name.isEmpty() ? path : QStringLiteral("%1 (%2)").arg(path, name);
-        addTopLevelFolder(path, label)->setIcon(0, m_driveIcon);
+    // Each volume is shown at once; it is asked in the background whether it is a folder that
+    // can be shown, and for its name. One that never answers stays, and simply reads nothing.
+    for (const MountedVolume &volume : std::as_const(volumes)) {
+        const QString path = QDir::toNativeSeparators(QDir::cleanPath(volume.rootPath));
+        QTreeWidgetItem *item = addTopLevelFolder(path, path);
+        item->setIcon(0, m_driveIcon);
+        auto *watcher = new QFutureWatcher<VolumeAnswer>(this);
+        const QPersistentModelIndex index(indexFromItem(item));
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, index, path] {
+            watcher->deleteLater();
+            QTreeWidgetItem *asked = index.isValid() ? itemFromIndex(index) : nullptr;
+            if (!asked)
+                return;
+            const VolumeAnswer answer = watcher->result();
+            if (!answer.shown)
+                delete asked;
+            else if (!answer.name.isEmpty())
+                asked->setText(0, QStringLiteral("%1 (%2)").arg(path, answer.name));
+        });
+        watcher->setFuture(
+            QtConcurrent::run(DiskPool::instance(), askVolume, QDir::cleanPath(volume.rootPath)));
     }
 #endif
 }
@@ -400,7 +461,8 @@ void ExplorerTree::startReading(QTreeWidgetItem *item)
             startReading(loaded);
         emit folderLoaded(path);
     });
-    watcher->setFuture(QtConcurrent::run(readSubfolders, QDir::fromNativeSeparators(pathOf(item))));
+    watcher->setFuture(QtConcurrent::run(DiskPool::instance(), readSubfolders,
+                                         QDir::fromNativeSeparators(pathOf(item))));
 }
 
 // Both the entries shown and the names read are in the same order, so one pass merges them:

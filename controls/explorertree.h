@@ -10,6 +10,14 @@
 // background each time it is expanded (with those shown open inside it), so a big or slow
 // folder never freezes the window; a new reading is merged into the entries shown, so those
 // that remain keep their state.
+//
+// It is not a view of QFileSystemModel, which would need more than it saves: that model has one
+// root, so the top level of home, root and volumes would take a proxy model over it; it reads
+// every folder on one thread of its own, so a folder that does not answer (a network share gone
+// away) holds up the reading of all the others, where here each reading is a task of its own;
+// by default it keeps a watch on every folder it has read, where here a folder is read again
+// when it is opened; and it sorts with a comparison of its own, not the program's name order
+// (nameOrder(): the user's language, names that differ only in letter case in a fixed order).
 class ExplorerTree : public QTreeWidget
 {
     Q_OBJECT

@@ -1,16 +1,21 @@
 #include "filelistbox.h"
 
+#include "diskpool.h"
 #include "namecollator.h"
+#include "parallel.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QPainter>
+#include <QStringDecoder>
 #include <QStringListModel>
+#include <QTextOption>
 #include <QThread>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -29,123 +34,46 @@ struct FolderListing
     QStringList names;
     qsizetype matching = 0;
     qsizetype unreadable = 0;
+    // When the folder's entries last changed, as it stood just before it was read (changeTime()),
+    // and when it was read, in nanoseconds since 1970.
+    qint64 changed = -1;
+    qint64 readAt = 0;
 };
 
 namespace {
 
 #ifdef Q_OS_UNIX
-// Whether the bytes are UTF-8, the system's encoding for Qt on Unix, as Qt's decoder takes it:
-// no overlong forms, no surrogates, nothing past U+10FFFF.
-bool isUtf8(QByteArrayView bytes)
+// The name that a file's bytes are in the system's encoding for Qt on Unix, UTF-8, every byte
+// kept: a leading byte-order mark is part of the name, not a mark to drop (QFile::decodeName()
+// drops it, and the name would then be another file's). `isText` tells whether the bytes are
+// UTF-8 as Qt's decoder takes it (no overlong forms, no surrogates, nothing past U+10FFFF, no
+// sequence cut short); the decoder finds that as it decodes, in the same pass.
+QString decodedName(QByteArrayView bytes, bool *isText)
 {
-    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
-    const auto *const end = p + bytes.size();
-    while (p < end) {
-        const uchar lead = *p++;
-        if (lead < 0x80)
-            continue;
-        qsizetype more = 0;
-        char32_t code = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            more = 1;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            more = 2;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            more = 3;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p < more)
-            return false;
-        for (qsizetype i = 0; i < more; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i] & 0x3F);
-        }
-        p += more;
-        if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-            (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
-            return false;
-    }
-    return true;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    QString name = decoder.decode(bytes);
+    *isText = !decoder.hasError();
+    return name;
 }
 #endif
 
-// nameOrder() for the names the sort moves.
-auto pointedOrder(const QCollator &collator)
+// nameOrder() for the names the sort moves, with a collator of its own.
+auto pointedOrder()
 {
-    return
-        [order = nameOrder(collator)](const QString *a, const QString *b) { return order(*a, *b); };
+    return [collator = nameCollator(false)](const QString *a, const QString *b) {
+        return nameOrder(collator)(*a, *b);
+    };
 }
 
-// The first `limit` names of two sorted runs, merged.
-std::vector<const QString *> mergeFirst(const std::vector<const QString *> &a,
-                                        const std::vector<const QString *> &b, qsizetype limit)
-{
-    const QCollator collator = nameCollator(false);
-    const auto before = pointedOrder(collator);
-    std::vector<const QString *> merged(std::min(a.size() + b.size(), size_t(limit)));
-    auto ia = a.cbegin();
-    auto ib = b.cbegin();
-    for (const QString *&name : merged)
-        name = ib == b.cend() || (ia != a.cend() && !before(*ib, *ia)) ? *ia++ : *ib++;
-    return merged;
-}
-
-// The first `limit` of the names in the order of nameOrder(). The names are cut into parts that
-// are sorted each on a thread of its own, with a collator of its own (one is not to be shared
-// between threads), and the sorted parts are merged in pairs, also side by side, each merge
-// keeping no more than `limit`. The sort compares with the collator rather than by sort keys
-// made once per name: with names of about 48 characters a key costs about as much time to make
-// as it saves, and takes more memory than the name itself.
+// The first `limit` of the names in the order of nameOrder(), sorted in parts side by side.
 QStringList firstInOrder(const QStringList &names, qsizetype limit)
 {
-    const qsizetype count = names.size();
-    // A thread costs more than it saves below a few thousand names: it may have to wait for a
-    // core; and each part more is one more merge.
-    constexpr qsizetype leastPart = 2048;
-    constexpr qsizetype mostParts = 8;
-    const qsizetype partCount = std::clamp<qsizetype>(
-        count / leastPart, 1, std::min<qsizetype>(mostParts, QThread::idealThreadCount()));
-    std::vector<std::vector<const QString *>> runs(static_cast<size_t>(partCount));
-    const auto sortPart = [&](std::vector<const QString *> &run) {
-        const qsizetype index = &run - runs.data();
-        const qsizetype first = count * index / partCount;
-        const qsizetype last = count * (index + 1) / partCount;
-        const QCollator collator = nameCollator(false);
-        const auto before = pointedOrder(collator);
-        run.reserve(size_t(last - first));
-        for (qsizetype i = first; i < last; ++i)
-            run.push_back(&names.at(i));
-        if (qsizetype(run.size()) > limit) {
-            std::nth_element(run.begin(), run.begin() + limit, run.end(), before);
-            run.resize(size_t(limit));
-        }
-        std::sort(run.begin(), run.end(), before);
-    };
-    if (partCount == 1)
-        sortPart(runs.front());
-    else
-        QtConcurrent::blockingMap(runs, sortPart);
-
-    while (runs.size() > 1) {
-        std::vector<std::vector<const QString *>> merged((runs.size() + 1) / 2);
-        const auto mergePair = [&](std::vector<const QString *> &into) {
-            const size_t pair = size_t(&into - merged.data());
-            into = 2 * pair + 1 < runs.size()
-                       ? mergeFirst(runs[2 * pair], runs[2 * pair + 1], limit)
-                       : std::move(runs[2 * pair]);
-        };
-        QtConcurrent::blockingMap(merged, mergePair);
-        runs = std::move(merged);
-    }
-
+    const std::vector<const QString *> order = sortedInParts(
+        names.size(), [&names](qsizetype i) { return &names.at(i); }, pointedOrder, limit);
     QStringList sorted;
-    sorted.reserve(qsizetype(runs.front().size()));
-    for (const QString *name : runs.front())
+    sorted.reserve(qsizetype(order.size()));
+    for (const QString *name : order)
         sorted.append(*name);
     return sorted;
 }
@@ -172,7 +100,8 @@ FolderListing readFolder(const QString &folder, const FilePattern &pattern)
         const QByteArrayView bytes(entry->d_name);
         if (bytes.startsWith('.')) // hidden, and the folder itself and its parent
             continue;
-        QString name = QString::fromLocal8Bit(bytes);
+        bool isText = false;
+        QString name = decodedName(bytes, &isText);
         if (!pattern.matches(name))
             continue;
         bool file = entry->d_type == DT_REG;
@@ -184,7 +113,7 @@ FolderListing readFolder(const QString &folder, const FilePattern &pattern)
         }
         if (!file)
             continue;
-        if (isUtf8(bytes))
+        if (isText)
             names.append(std::move(name));
         else
             ++listing.unreadable;
@@ -206,6 +135,75 @@ FolderListing readFolder(const QString &folder, const FilePattern &pattern)
     return listing;
 }
 
+// When the entries of the folder last changed (its time of modification), in nanoseconds since
+// 1970, as finely as the platform gives it; -1 when it cannot be known.
+qint64 changeTime(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    struct stat status
+    {};
+    if (::stat(QFile::encodeName(folder).constData(), &status) != 0)
+        return -1;
+    return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+#else
+    const QDateTime changed = QFileInfo(folder).lastModified();
+    return changed.isValid() ? changed.toMSecsSinceEpoch() * 1000000 : -1;
+#endif
+}
+
+// readFolder(), with when the folder was last changed.
+FolderListing readStampedFolder(const QString &folder, const FilePattern &pattern)
+{
+    const qint64 readAt = QDateTime::currentMSecsSinceEpoch() * 1000000;
+    const qint64 changed = changeTime(folder);
+    FolderListing listing = readFolder(folder, pattern);
+    listing.changed = changed;
+    listing.readAt = readAt;
+    return listing;
+}
+
+// Runs on a worker thread: which of the names, shown from a listing of the folder, are no
+// longer files there.
+FileListBox::Absence findAbsent(const QString &folder, const QStringList &names, qint64 changed,
+                                qint64 readAt)
+{
+    FileListBox::Absence absence;
+    if (!QFileInfo(folder).isDir()) {
+        absence.folderGone = true;
+        return absence;
+    }
+    // A folder whose entries changed since it was read has another time of change, unless the
+    // file system keeps that time too coarsely (whole seconds, or two, as FAT does) and the
+    // change came within the same step. A time with digits below the millisecond is kept
+    // finely; a coarse one is trusted when it lies well before the reading. A folder found
+    // unchanged holds every name read, and no name needs a look of its own.
+    constexpr qint64 coarsestStep = 2'000'000'000; // nanoseconds
+    const bool unchanged = changed >= 0 && changeTime(folder) == changed &&
+                           (changed % 1000000 != 0 || readAt - changed > coarsestStep);
+#ifdef Q_OS_UNIX
+    // The names listed here are the bytes on disk, decoded: a stand-in character in one is the
+    // file's own.
+    if (unchanged)
+        return absence;
+#endif
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    for (const QString &name : names) {
+        // Elsewhere the system may have given a name whose bytes were not text with stand-in
+        // characters, and such a name names no file.
+        if (unchanged && !name.contains(QChar::ReplacementCharacter))
+            continue;
+        const QFileInfo file(prefix + name);
+        if (!file.exists() || file.isDir())
+            absence.names.append(name);
+    }
+    return absence;
+}
+
+QString readingCaption()
+{
+    return QStringLiteral("جارٍ قراءة المجلد…");
+}
+
 QString cleanNativePath(const QString &path)
 {
     const QString absolute = QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath();
@@ -216,42 +214,40 @@ QString cleanNativePath(const QString &path)
 
 FileListBox::FileListBox(QWidget *parent)
     : ListBox(parent), m_model(new QStringListModel(this)),
-      m_path(QDir::toNativeSeparators(QDir::currentPath())),
-      m_startListing(new QFutureWatcher<FolderListing>(this))
+      m_path(QDir::toNativeSeparators(QDir::currentPath())), m_readingTimer(new QTimer(this)),
+      m_startTimer(new QTimer(this))
 {
     setModel(m_model);
-    // A list closed while its first folder is still being read leaves the reading to finish on
-    // its worker thread, with nothing to take in its result.
-    connect(m_startListing, &QFutureWatcherBase::finished, this, &FileListBox::takeStartListing);
-    // The reading starts once the list has first painted, so that its threads do not compete
-    // with the window's first paint; a list that is not shown when the event loop first runs
-    // starts it then.
-    QTimer::singleShot(0, this, [this] {
-        if (!isVisible())
-            startReading();
-    });
+    m_readingTimer->setSingleShot(true);
+    m_readingTimer->setInterval(readingShownAfterMs);
+    connect(m_readingTimer, &QTimer::timeout, this, [this] { showReading(true); });
+    m_startTimer->setSingleShot(true);
+    m_startTimer->setInterval(0);
+    connect(m_startTimer, &QTimer::timeout, this, &FileListBox::startReading);
+    // The first folder is read while the window is built: its first paint does not wait for it.
+    m_readingPath = m_path;
+    m_readingTimer->start();
+    startReading();
 }
 
-void FileListBox::startReading()
+FileListBox::~FileListBox()
 {
-    if (!m_startListing || m_readingStarted)
-        return;
-    m_readingStarted = true;
-    m_startListing->setFuture(
-        QtConcurrent::run(readFolder, QDir::fromNativeSeparators(m_path), m_pattern));
+    // A reading still running finishes on its worker thread, with nothing to take in its result.
+    if (m_reading)
+        m_reading->disconnect(this);
 }
 
-bool FileListBox::setPath(const QString &path)
+void FileListBox::setPath(const QString &path)
 {
     if (path.isEmpty())
-        return false;
-    return list(cleanNativePath(path), false);
+        return;
+    list(cleanNativePath(path), false);
 }
 
 void FileListBox::setPattern(const QString &pattern)
 {
     m_pattern = FilePattern(pattern);
-    list(m_path, false);
+    list(isReading() ? m_readingPath : m_path, false);
 }
 
 QString FileListBox::FileName() const
@@ -261,63 +257,94 @@ QString FileListBox::FileName() const
 
 QStringList FileListBox::names() const
 {
-    settle();
     return m_model->stringList();
 }
 
-bool FileListBox::Refresh()
+void FileListBox::Refresh()
 {
-    return list(m_path, true);
+    list(isReading() ? m_readingPath : m_path, true);
 }
 
-void FileListBox::settle() const
+bool FileListBox::isReading() const
 {
-    // The listing is taken in by whatever asks first; what it changes is the list's own state,
-    // not what it answers.
-    if (m_startListing)
-        const_cast<FileListBox *>(this)->takeStartListing();
+    return m_reading || m_startTimer->isActive();
 }
 
-bool FileListBox::event(QEvent *event)
+void FileListBox::whenListed(QObject *context, std::function<void()> action)
 {
-    // A key pressed before the first listing is in acts on the rows as they will be.
-    if (event->isInputEvent())
-        settle();
-    return ListBox::event(event);
-}
-
-bool FileListBox::viewportEvent(QEvent *event)
-{
-    // So does a click, and a tool tip asked for.
-    if (event->isInputEvent() || event->type() == QEvent::ToolTip)
-        settle();
-    // After the paint has been handed to the windowing system.
-    if (event->type() == QEvent::Paint && !m_readingStarted)
-        QTimer::singleShot(0, this, &FileListBox::startReading);
-    return ListBox::viewportEvent(event);
-}
-
-void FileListBox::takeStartListing()
-{
-    if (!m_startListing)
+    if (!isReading()) {
+        m_action = nullptr;
+        action();
         return;
-    startReading();
-    QFutureWatcher<FolderListing> *watcher = std::exchange(m_startListing, nullptr);
-    const FolderListing listing = watcher->result(); // waits while it is still being read
-    watcher->disconnect(this);
-    watcher->deleteLater();
-    if (listing.read)
-        showListing(m_path, listing, false);
+    }
+    m_actionContext = context;
+    m_action = std::move(action);
 }
 
-bool FileListBox::list(const QString &path, bool keepCurrent)
+void FileListBox::checkPresent(QObject *context, const QStringList &names,
+                               std::function<void(const Absence &)> then) const
 {
-    settle();
-    const FolderListing listing = readFolder(QDir::fromNativeSeparators(path), m_pattern);
-    if (!listing.read)
-        return false;
-    showListing(path, listing, keepCurrent);
-    return true;
+    auto *watcher = new QFutureWatcher<Absence>(context);
+    connect(watcher, &QFutureWatcherBase::finished, context, [watcher, then = std::move(then)] {
+        watcher->deleteLater();
+        then(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(DiskPool::instance(), findAbsent,
+                                         QDir::fromNativeSeparators(m_path), names, m_changed,
+                                         m_readAt));
+}
+
+void FileListBox::list(const QString &path, bool keepCurrent)
+{
+    if (!isReading())
+        m_readingTimer->start();
+    if (m_reading) {
+        // The reading asked for before goes on to its end on its thread; its result is dropped.
+        m_reading->disconnect(this);
+        m_reading->deleteLater();
+        m_reading = nullptr;
+    }
+    m_readingPath = path;
+    m_readingKeepsCurrent = keepCurrent;
+    // What one handler asks for (the extension box sets the pattern up to four times in one
+    // change) makes one reading, started from the event loop.
+    m_startTimer->start();
+}
+
+void FileListBox::startReading()
+{
+    m_startTimer->stop();
+    auto *watcher = new QFutureWatcher<FolderListing>(this);
+    m_reading = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, path = m_readingPath, keepCurrent = m_readingKeepsCurrent] {
+                takeListing(watcher, path, keepCurrent);
+            });
+    watcher->setFuture(QtConcurrent::run(DiskPool::instance(), readStampedFolder,
+                                         QDir::fromNativeSeparators(m_readingPath), m_pattern));
+}
+
+void FileListBox::takeListing(QFutureWatcher<FolderListing> *watcher, const QString &path,
+                              bool keepCurrent)
+{
+    watcher->deleteLater();
+    if (watcher != m_reading)
+        return;
+    m_reading = nullptr;
+    m_readingTimer->stop();
+    showReading(false);
+    const FolderListing listing = watcher->result();
+    if (listing.read)
+        showListing(path, listing, keepCurrent);
+    emit Listed(listing.read);
+
+    // What waited for the rows acts on them now, unless it went away meanwhile or another
+    // listing was asked for in the signal's handlers.
+    if (isReading())
+        return;
+    std::function<void()> action = std::exchange(m_action, nullptr);
+    if (action && m_actionContext)
+        action();
 }
 
 void FileListBox::showListing(const QString &path, const FolderListing &listing, bool keepCurrent)
@@ -331,6 +358,8 @@ void FileListBox::showListing(const QString &path, const FolderListing &listing,
     }
     m_matching = listing.matching;
     m_unreadable = listing.unreadable;
+    m_changed = listing.changed;
+    m_readAt = listing.readAt;
     m_model->setStringList(listing.names);
     if (!current.isEmpty())
         setListIndex(int(listing.names.indexOf(current)));
@@ -341,4 +370,34 @@ void FileListBox::showListing(const QString &path, const FolderListing &listing,
     m_toldUnreadable = m_toldUnreadable || unreadable;
     if (cut || unreadable)
         emit FilesLeftOut(cut, unreadable);
+}
+
+void FileListBox::showReading(bool reading)
+{
+    if (reading == m_showsReading)
+        return;
+    m_showsReading = reading;
+    if (reading)
+        viewport()->setCursor(Qt::BusyCursor);
+    else
+        viewport()->unsetCursor();
+    // Screen readers hear the list's description change (Qt tells them of it).
+    setAccessibleDescription(reading ? readingCaption() : QString());
+    viewport()->update();
+}
+
+void FileListBox::paintEvent(QPaintEvent *event)
+{
+    ListBox::paintEvent(event);
+    if (!m_showsReading)
+        return;
+    // A band across the top of the list, over the rows that are still those of before.
+    QPainter painter(viewport());
+    const QRect band(0, 0, viewport()->width(), rowHeight() + 6);
+    painter.fillRect(band, palette().toolTipBase());
+    painter.setPen(palette().color(QPalette::ToolTipText));
+    // An Arabic caption, read right to left whatever the list's own direction.
+    QTextOption option(Qt::AlignVCenter | Qt::AlignRight);
+    option.setTextDirection(Qt::RightToLeft);
+    painter.drawText(QRectF(band.adjusted(4, 0, -4, 0)), readingCaption(), option);
 }

@@ -3,7 +3,12 @@
 #include "filepattern.h"
 #include "listbox.h"
 
+#include <QPointer>
+
+#include <functional>
+
 class QStringListModel;
+class QTimer;
 template <typename T> class QFutureWatcher;
 struct FolderListing;
 
@@ -11,27 +16,29 @@ struct FolderListing;
 // case-insensitively. It lists its folder again whenever the folder or the pattern is set and
 // when Refresh() is called.
 //
-// Its first folder, the current one, is read on a worker thread while the window is built, so
-// that the window's first paint does not wait for it: the list is painted empty until the
-// listing is in. Everything that asks the list (ListCount, List, ListIndex, FileName, the
-// counts, setPath, setPattern, Refresh, a click or a key) waits for that listing first, so it
-// answers as if the folder had been read at once.
+// Every listing is read on a worker thread, so that a slow or vanished folder never stops the
+// window: the list goes on showing, and answering for, the rows it holds until the listing
+// last asked for is in. Only that one is taken in; one asked for before it is dropped when it
+// comes. A listing that takes more than a moment shows so over the list (a caption and a busy
+// pointer) and tells screen readers.
 class FileListBox : public ListBox
 {
     Q_OBJECT
 
 public:
     explicit FileListBox(QWidget *parent = nullptr);
+    ~FileListBox() override;
 
-    // The folder, in the platform's native form (as the folder tree gives it).
+    // The folder shown, in the platform's native form (as the folder tree gives it).
     QString Path() const { return m_path; }
-    // Shows the files of that folder. Fails, leaving the list and Path as they were, when the
-    // text is not a folder that can be read.
-    bool setPath(const QString &path);
+    // Asks for the files of that folder. When the text is not a folder that can be read, the
+    // list and Path stay as they were (Listed(false)); an empty text is not read at all.
+    void setPath(const QString &path);
 
     QString Pattern() const { return m_pattern.text(); }
-    // Shows the files of the folder that match the new pattern; when the folder can no longer
-    // be read, the pattern is kept and the rows stay as they were.
+    // Asks for the files that match the new pattern, in the folder being read if there is one,
+    // else in the folder shown; when that folder can no longer be read, the pattern is kept and
+    // the rows stay as they were.
     void setPattern(const QString &pattern);
 
     // The name of the current file, or an empty text when there is none.
@@ -39,49 +46,67 @@ public:
     // Every name shown, in the list's order; List(i) is names()[i].
     QStringList names() const;
 
-    // Reads the folder again, keeping the current file current when it is still there.
-    // Returns false, keeping what is shown, when the folder cannot be read.
-    bool Refresh();
+    // Reads the folder again (the one being read, if any), keeping the current file current
+    // when it is still there; when the folder cannot be read, what is shown stays.
+    void Refresh();
+
+    // Whether a listing asked for is not in yet.
+    bool isReading() const;
+    // Whether the list shows that it is reading (after a moment: a quick listing shows nothing).
+    bool showsReading() const { return m_showsReading; }
+    // Runs `action` once the listing last asked for is in (at once when none is being read),
+    // so that it acts on the rows of the folder the user asked for. A second action asked for
+    // while one waits replaces it. Dropped when `context` goes.
+    void whenListed(QObject *context, std::function<void()> action);
+
+    // What a look at names shown found: the folder gone, or those of the names that are no
+    // longer files of it.
+    struct Absence
+    {
+        bool folderGone = false;
+        QStringList names;
+    };
+    // Looks off the UI thread whether the names, shown by the list, are still files of its
+    // folder (a name whose bytes were not text in the system's encoding, shown with stand-in
+    // characters, names no file), and then calls `then` from the event loop; nothing once
+    // `context` is gone.
+    void checkPresent(QObject *context, const QStringList &names,
+                      std::function<void(const Absence &)> then) const;
 
     // True when the folder holds more matching files than the list can show; it then shows
     // the first maxCount of them in sorted order.
     bool isTruncated() const { return matchingCount() > maxCount; }
     // The folder's files that match the pattern, shown or not.
-    qsizetype matchingCount() const
-    {
-        settle();
-        return m_matching;
-    }
+    qsizetype matchingCount() const { return m_matching; }
     // Matching files whose names are not text in the system's encoding: they cannot be shown
     // and are not counted in matchingCount().
-    qsizetype unreadableCount() const
-    {
-        settle();
-        return m_unreadable;
-    }
+    qsizetype unreadableCount() const { return m_unreadable; }
+
+    // How long a listing may take before the list shows that it is reading.
+    static constexpr int readingShownAfterMs = 200;
 
 signals:
+    // The listing last asked for is in: shown, or not (the folder could not be read, and the
+    // list shows what it showed before).
+    void Listed(bool shown);
     // Raised when a listing leaves files out that it has not left out before since the list
     // came to its folder: `cut` when the list is truncated, `unreadable` when some names cannot
     // be shown. Each is raised at most once for a folder, however often it is listed again
-    // (Refresh, a new pattern) until the list moves to another folder. The listing of the
-    // list's first folder raises it when it is taken in: from the event loop once it is read,
-    // or inside the first call that asks the list, whichever comes first.
+    // (Refresh, a new pattern) until the list moves to another folder.
     void FilesLeftOut(bool cut, bool unreadable);
 
 protected:
-    void settle() const override;
-    bool event(QEvent *event) override;
-    bool viewportEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
-    bool list(const QString &path, bool keepCurrent);
+    // Starts reading `path` with the current pattern; the reading replaces any before it.
+    void list(const QString &path, bool keepCurrent);
+    void startReading();
+    // Takes in the listing that `watcher` has read, if it is still the one asked for last.
+    void takeListing(QFutureWatcher<FolderListing> *watcher, const QString &path, bool keepCurrent);
     // Shows a listing of the folder `path`.
     void showListing(const QString &path, const FolderListing &listing, bool keepCurrent);
-    // Starts reading the first folder, unless it has been started.
-    void startReading();
-    // Shows the first folder's listing, waiting for it if it is still being read.
-    void takeStartListing();
+    void showReading(bool reading);
 
     QStringListModel *m_model;
     QString m_path;
@@ -90,7 +115,19 @@ private:
     qsizetype m_unreadable = 0;
     bool m_toldCut = false;
     bool m_toldUnreadable = false;
-    // The first folder's listing while it is read or not yet taken in; null afterwards.
-    QFutureWatcher<FolderListing> *m_startListing = nullptr;
-    bool m_readingStarted = false;
+    // When the folder shown last changed before it was read, and when it was read (ns).
+    qint64 m_changed = -1;
+    qint64 m_readAt = 0;
+    // The listing asked for last while it is read; null when none is.
+    QFutureWatcher<FolderListing> *m_reading = nullptr;
+    // What that listing is of.
+    QString m_readingPath;
+    bool m_readingKeepsCurrent = false;
+    // Shows the reading once it has taken a moment.
+    QTimer *m_readingTimer;
+    // Starts the reading asked for, from the event loop.
+    QTimer *m_startTimer;
+    bool m_showsReading = false;
+    QPointer<QObject> m_actionContext;
+    std::function<void()> m_action;
 };

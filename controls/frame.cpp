@@ -16,7 +16,7 @@ void Frame::setCaption(const QString &caption)
     update();
 }
 
-void Frame::setBorderStyle(int style)
+void Frame::setBorderStyle(BorderStyle style)
 {
     m_borderStyle = style;
     update();

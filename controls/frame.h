@@ -12,19 +12,20 @@ class Frame : public QWidget
 
 public:
     enum BorderStyle { None = 0, FixedSingle = 1 };
+    Q_ENUM(BorderStyle)
 
     explicit Frame(QWidget *parent = nullptr);
 
     QString caption() const { return m_caption; }
     void setCaption(const QString &caption);
 
-    int borderStyle() const { return m_borderStyle; }
-    void setBorderStyle(int style);
+    BorderStyle borderStyle() const { return m_borderStyle; }
+    void setBorderStyle(BorderStyle style);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QString m_caption;
-    int m_borderStyle = FixedSingle;
+    BorderStyle m_borderStyle = FixedSingle;
 };

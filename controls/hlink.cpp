@@ -61,7 +61,7 @@ void Hlink::setLinktext(const QString &text)
     update();
 }
 
-void Hlink::setBackstyle(int style)
+void Hlink::setBackstyle(BackStyle style)
 {
     m_backstyle = style;
     update();

@@ -17,9 +17,10 @@ public:
 
     // Background styles by their design numbers: none, or the palette's window colour.
     enum BackStyle { Transparent = 0, Opaque = 1 };
+    Q_ENUM(BackStyle)
 
-    int backstyle() const { return m_backstyle; }
-    void setBackstyle(int style);
+    BackStyle backstyle() const { return m_backstyle; }
+    void setBackstyle(BackStyle style);
 
     // The font is the widget's own: setFont()/font().
 
@@ -48,5 +49,5 @@ private:
     QFont linkFont() const;
 
     QString m_linktext;
-    int m_backstyle = Opaque;
+    BackStyle m_backstyle = Opaque;
 };

@@ -20,20 +20,17 @@ ListBox::ListBox(QWidget *parent) : QListView(parent)
 
 int ListBox::ListCount() const
 {
-    settle();
     return rowCount();
 }
 
 int ListBox::ListIndex() const
 {
-    settle();
     const QModelIndex current = currentIndex();
     return current.isValid() ? current.row() : -1;
 }
 
 void ListBox::setListIndex(int row)
 {
-    settle();
     if (!model() || row < 0 || row >= rowCount()) {
         setCurrentIndex(QModelIndex());
         return;
@@ -43,7 +40,6 @@ void ListBox::setListIndex(int row)
 
 QString ListBox::List(int row) const
 {
-    settle();
     if (!model() || row < 0 || row >= rowCount())
         return QString();
     return model()->index(row, modelColumn(), rootIndex()).data(Qt::DisplayRole).toString();
@@ -422,7 +418,6 @@ void ListBox::verticalScrollbarValueChanged(int value)
     // Not QAbstractItemView's, which asks where the pointer is at every step of the scroll bar
     // (a round trip to the X server) to find the row under it; this list knows it from the
     // pointer's events.
-    // NOLINTNEXTLINE(bugprone-parent-virtual-call): the skip is the point
     if (model() && value == verticalScrollBar()->maximum() && model()->canFetchMore(rootIndex()))
         model()->fetchMore(rootIndex());
 }

@@ -17,6 +17,18 @@
 // item delegate, the selection, keyboard search, the list's accessible interface), but every
 // answer about geometry comes from here, and so do the notices that tell screen readers which
 // row is current and which rows come and go.
+//
+// What it leaves out of QListView, calling QAbstractItemView's or nothing instead:
+// - its layout (doItemsLayout(), resizeEvent(), updateGeometries()), which places every row and
+//   so passes over all of them at each change and resize;
+// - its geometry and painting (visualRect(), indexAt(), scrollTo(), moveCursor(), the offsets,
+//   setSelection(), visualRegionForSelection(), scrollContentsBy(), paintEvent()), which read
+//   that layout;
+// - its currentChanged() and selectionChanged(), which name the row to screen readers by that
+//   layout, and without it would name the list instead of the row;
+// - QAbstractItemView's verticalScrollbarValueChanged(), which asks where the pointer is at
+//   every step of the scroll bar (on X11 a round trip to the server); the pointer's own events
+//   tell it here.
 class ListBox : public QListView
 {
     Q_OBJECT
@@ -50,10 +62,6 @@ signals:
     void DblClick();
 
 protected:
-    // Brings the rows up to date before ListCount, ListIndex, setListIndex or List read them.
-    // A list whose rows come from elsewhere waits for them here; this one has nothing to do.
-    virtual void settle() const {}
-
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     int horizontalOffset() const override;
     int verticalOffset() const override;

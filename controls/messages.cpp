@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <memory>
+
 namespace Messages {
 
 namespace {
@@ -87,6 +89,9 @@ QString displayed(const QString &text)
     return result;
 }
 
+namespace {
+
+// The box that ask() shows, not yet shown.
 std::unique_ptr<QMessageBox> create(QWidget *parent, const QString &title, const QString &text,
                                     QMessageBox::StandardButtons buttons,
                                     QMessageBox::StandardButton defaultButton,
@@ -98,6 +103,8 @@ std::unique_ptr<QMessageBox> create(QWidget *parent, const QString &title, const
     box->setDefaultButton(defaultButton);
     return box;
 }
+
+} // namespace
 
 QMessageBox::StandardButton ask(QWidget *parent, const QString &title, const QString &text,
                                 QMessageBox::StandardButtons buttons,

@@ -2,8 +2,6 @@
 
 #include <QMessageBox>
 
-#include <memory>
-
 // Modal message boxes in Arabic (right to left, Qt's Arabic buttons). Tests answer the next
 // box without showing it, and read what it said.
 namespace Messages {
@@ -20,12 +18,6 @@ void tell(QWidget *parent, const QString &title, const QString &text, QMessageBo
 // left to right) shows as a mark, "↵", so that the name stays on its line; a long run without
 // a break opportunity (a long path or name) may wrap after any character.
 QString displayed(const QString &text);
-
-// The box that ask() shows, not yet shown.
-std::unique_ptr<QMessageBox> create(QWidget *parent, const QString &title, const QString &text,
-                                    QMessageBox::StandardButtons buttons,
-                                    QMessageBox::StandardButton defaultButton,
-                                    QMessageBox::Icon icon);
 
 // For tests: the next box not yet answered shows nothing and returns this answer; each call
 // answers one more box.

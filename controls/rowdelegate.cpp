@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QToolTip>
@@ -69,6 +70,30 @@ QTextLine layOut(QTextLayout &layout, const QString &text, const QStyleOptionVie
         line.setLineWidth(width);
     layout.endLayout();
     return line;
+}
+
+// The tip's text in lines no wider than `width`, broken between words where it can and inside a
+// word longer than a line: a plain tip is shown on one line however long it is, and a rich one
+// is broken only between words, so a long name would run off both sides of the screen. Each
+// line begins with the mark of the row's direction.
+QString wrappedTip(const QString &text, QChar mark, const QFont &font, qreal width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(mark == QChar(0x200F) ? Qt::RightToLeft : Qt::LeftToRight);
+    layout.setTextOption(option);
+    QString tip;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (!tip.isEmpty())
+            tip.append(u'\n');
+        tip.append(mark);
+        tip.append(QStringView(text).mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    return tip.isEmpty() ? QString(mark) : tip;
 }
 
 } // namespace
@@ -207,7 +232,15 @@ bool RowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
     // The tip reads in the row's direction, not in that of its first letter, and a name is
     // plain text, whatever it looks like.
     const QChar mark = option.direction == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E);
-    QString tip = mark + displayText(index.data(Qt::DisplayRole), option.locale);
+    // Inside the screen, but for the tip's own margins.
+    const QScreen *screen = QGuiApplication::screenAt(event->globalPos());
+    if (!screen)
+        screen = view->screen();
+    const int margin =
+        view->style()->pixelMetric(QStyle::PM_ToolTipLabelFrameWidth, nullptr, view) + 4;
+    const qreal width = screen->availableGeometry().width() - 2 * margin;
+    QString tip = wrappedTip(displayText(index.data(Qt::DisplayRole), option.locale), mark,
+                             QToolTip::font(), width);
     if (Qt::mightBeRichText(tip))
         tip = Qt::convertFromPlainText(tip);
     QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);

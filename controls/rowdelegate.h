@@ -17,8 +17,8 @@
 // taken out above them, a scroll back) only draws them.
 //
 // A line break inside a text shows as a mark ("↵"), so the row shows the whole text on its one
-// line; the text itself is not changed. A row cut short has the whole text as its tool tip; the
-// other rows leave the tool tip to the list.
+// line; the text itself is not changed. A row cut short has the whole text as its tool tip,
+// in lines that fit the screen; the other rows leave the tool tip to the list.
 class RowDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

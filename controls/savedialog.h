@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -20,8 +21,13 @@ public:
     void setExtension(const QString &extension) { m_extension = extension; }
 
     // The folder the dialog opens in, with an empty name; when that folder is gone, the nearest
-    // folder above it that exists.
+    // folder above it that exists (found by prepare()).
     void setInitialDir(const QString &dir) { m_initialDir = dir; }
+
+    // Finds the folder to open in off the UI thread, then calls `ready` from the event loop. A
+    // folder that does not answer within a second gives way to the home folder. Nothing is
+    // called once the dialog object is gone.
+    void prepare(std::function<void()> ready);
 
     // Shows the dialog and waits until it is closed. Returns false when it was cancelled.
     bool ShowSave();
@@ -38,6 +44,8 @@ private:
 
     QString m_extension;
     QString m_initialDir;
+    QString m_startDir;  // what prepare() found
+    int m_preparing = 0; // counts the calls of prepare(), so that only the last one answers
     QString m_fileName;
     static std::optional<std::optional<QString>> s_nextFileName;
 };

@@ -6,14 +6,14 @@
 
 namespace {
 
-QPainter::CompositionMode compositionFor(int drawMode)
+QPainter::CompositionMode compositionFor(Shape::DrawMode drawMode)
 {
     // Any mode without a counterpart here draws as a plain copy.
     return drawMode == Shape::MaskPen ? QPainter::RasterOp_SourceAndDestination
                                       : QPainter::CompositionMode_SourceOver;
 }
 
-Qt::PenStyle thinPenStyle(int borderStyle)
+Qt::PenStyle thinPenStyle(Shape::BorderStyle borderStyle)
 {
     switch (borderStyle) {
     case Shape::Dash:
@@ -50,13 +50,13 @@ void Shape::setBorderwidth(int pixels)
     update();
 }
 
-void Shape::setBorderstyle(int style)
+void Shape::setBorderstyle(BorderStyle style)
 {
     m_borderStyle = style;
     update();
 }
 
-void Shape::setFillstyle(int style)
+void Shape::setFillstyle(FillStyle style)
 {
     m_fillStyle = style;
     update();
@@ -68,7 +68,7 @@ void Shape::setFillcolor(const QColor &color)
     update();
 }
 
-void Shape::setDrawmode(int mode)
+void Shape::setDrawmode(DrawMode mode)
 {
     m_drawMode = mode;
     update();

@@ -11,13 +11,16 @@ class Shape : public QWidget
     Q_OBJECT
 
 public:
-    // Drawing modes by their design numbers; any other number draws as a plain copy.
+    // Drawing modes by their design numbers; a mode without a name here draws as a plain copy.
     enum DrawMode { MaskPen = 9, CopyPen = 13 };
+    Q_ENUM(DrawMode)
     // Border styles by their design numbers. Dashes and dots show only on a one-pixel border;
     // a wider one is drawn solid.
     enum BorderStyle { Transparent = 0, Solid = 1, Dash = 2, Dot = 3, DashDot = 4, DashDotDot = 5 };
+    Q_ENUM(BorderStyle)
     // Fill styles by their design numbers.
     enum FillStyle { Filled = 0, Hollow = 1 };
+    Q_ENUM(FillStyle)
 
     explicit Shape(QWidget *parent = nullptr);
 
@@ -27,17 +30,17 @@ public:
     int borderwidth() const { return m_borderWidth; }
     void setBorderwidth(int pixels);
 
-    int borderstyle() const { return m_borderStyle; }
-    void setBorderstyle(int style);
+    BorderStyle borderstyle() const { return m_borderStyle; }
+    void setBorderstyle(BorderStyle style);
 
-    int fillstyle() const { return m_fillStyle; }
-    void setFillstyle(int style);
+    FillStyle fillstyle() const { return m_fillStyle; }
+    void setFillstyle(FillStyle style);
 
     QColor fillcolor() const { return m_fillColor; }
     void setFillcolor(const QColor &color);
 
-    int drawmode() const { return m_drawMode; }
-    void setDrawmode(int mode);
+    DrawMode drawmode() const { return m_drawMode; }
+    void setDrawmode(DrawMode mode);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -45,8 +48,8 @@ protected:
 private:
     QColor m_borderColor = Qt::black;
     int m_borderWidth = 1;
-    int m_borderStyle = Solid;
-    int m_fillStyle = Hollow;
+    BorderStyle m_borderStyle = Solid;
+    FillStyle m_fillStyle = Hollow;
     QColor m_fillColor = Qt::black;
-    int m_drawMode = CopyPen;
+    DrawMode m_drawMode = CopyPen;
 };

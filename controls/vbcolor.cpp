@@ -1,6 +1,23 @@
 #include "vbcolor.h"
 
+#include <cmath>
+
 namespace VbColor {
+
+namespace {
+
+// Relative luminance, from 0 (black) to 1 (white).
+double luminance(const QColor &colour)
+{
+    const auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) +
+           0.0722 * linear(rgb.blueF());
+}
+
+} // namespace
 
 QPalette::ColorRole systemRole(int index)
 {
@@ -53,6 +70,45 @@ QColor resolve(quint32 value, const QPalette &palette)
     if (value & systemFlag)
         return palette.color(systemRole(int(value & 0xFF)));
     return fixed(value);
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+ColourPair readable(const ColourPair &pair, const QPalette &scheme)
+{
+    if (contrastRatio(pair.ground, pair.text) >= leastTextContrast)
+        return pair;
+    // The scheme's own colours, those it draws with as they are (not the see-through ones).
+    QColor darkest = pair.ground;
+    QColor lightest = pair.ground;
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        if (role == QPalette::NoRole)
+            continue;
+        const QColor colour = scheme.color(QPalette::Active, QPalette::ColorRole(role));
+        if (colour.alpha() != 255)
+            continue;
+        if (luminance(colour) < luminance(darkest))
+            darkest = colour;
+        if (luminance(colour) > luminance(lightest))
+            lightest = colour;
+    }
+    if (contrastRatio(darkest, lightest) < leastTextContrast) {
+        darkest = Qt::black;
+        lightest = Qt::white;
+    }
+    if (luminance(pair.ground) <= luminance(pair.text))
+        return {darkest, lightest};
+    return {lightest, darkest};
+}
+
+ColourPair readable(quint32 ground, quint32 text, const QPalette &palette)
+{
+    return readable(ColourPair{resolve(ground, palette), resolve(text, palette)}, palette);
 }
 
 } // namespace VbColor

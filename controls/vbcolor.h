@@ -22,4 +22,27 @@ QPalette::ColorRole systemRole(int index);
 // Any colour number: fixed, or a system colour resolved against the palette.
 QColor resolve(quint32 value, const QPalette &palette);
 
+// The contrast ratio of two colours as the accessibility guidelines define it, from 1 (the same
+// lightness) to 21 (black and white).
+double contrastRatio(const QColor &a, const QColor &b);
+
+// The least contrast at which a text reads well on its ground: the guidelines' 4.5:1.
+inline constexpr double leastTextContrast = 4.5;
+
+// A ground and the text drawn on it.
+struct ColourPair
+{
+    QColor ground;
+    QColor text;
+};
+
+// The pair itself when it reads well. Some schemes give a pair by meaning that does not (one
+// whose shadow colour is light, under a light highlighted text): then the scheme's darkest and
+// lightest colours stand in, the darker of the pair taking the darkest, or black and white if
+// even those are too close.
+ColourPair readable(const ColourPair &pair, const QPalette &scheme);
+
+// The ground and the text given as colour numbers, resolved against the palette, made readable.
+ColourPair readable(quint32 ground, quint32 text, const QPalette &palette);
+
 } // namespace VbColor

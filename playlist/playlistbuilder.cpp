@@ -3,12 +3,10 @@
 #include "biditext.h"
 #include "playlistline.h"
 
-#include <QFileInfo>
-
 namespace {
 
 // Why a file cannot be an entry of a playlist, or an empty text when it can.
-QString refusalReason(const QString &folder, const QString &name)
+QString refusalReason(const QString &name)
 {
     switch (PlaylistLine::fault(name)) {
     case PlaylistLine::Fault::LineBreak:
@@ -20,11 +18,6 @@ QString refusalReason(const QString &folder, const QString &name)
     case PlaylistLine::Fault::None:
         break;
     }
-    // A name whose bytes are not text in the system's encoding reaches us with stand-in
-    // characters: written out, it would name a file that does not exist.
-    if (name.contains(QChar::ReplacementCharacter) &&
-        !QFileInfo::exists(folder + PlaylistLine::nativeSeparator() + name))
-        return QStringLiteral("اسمه ليس نصاً صالحاً بترميز النظام، فلو كُتب لدلّ على ملف آخر.");
     return {};
 }
 
@@ -36,7 +29,7 @@ Outcome PlaylistBuilder::addChosenFile(const QString &folder, const QString &nam
 {
     if (name.isEmpty())
         return Outcome::done();
-    if (const QString reason = refusalReason(folder, name); !reason.isEmpty())
+    if (const QString reason = refusalReason(name); !reason.isEmpty())
         return Outcome::refused(
             QStringLiteral("لم يُضف الملف «%1»: %2").arg(BidiText::isolate(name), reason));
     if (m_selection.count() >= maxEntries)
@@ -54,7 +47,7 @@ Outcome PlaylistBuilder::addAllFiles(const QString &folder, const QStringList &n
     // In full-path mode every line of the folder starts the same: one copy serves them all.
     const QString folderPrefix = PlaylistLine::prefix(true, folder, {});
     for (const QString &name : names) {
-        if (const QString reason = refusalReason(folder, name); reason.isEmpty()) {
+        if (const QString reason = refusalReason(name); reason.isEmpty()) {
             entries.push_back(
                 {name, m_fullPath ? folderPrefix : PlaylistLine::prefix(false, folder, name)});
         } else {

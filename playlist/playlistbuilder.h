@@ -18,7 +18,6 @@ public:
 
     Selection &selection() { return m_selection; }
     const Selection &selection() const { return m_selection; }
-    QStringList lines() const { return m_selection.lines(); }
 
     // Adds the file `name` of `folder`. An empty name (no current file) adds nothing.
     Outcome addChosenFile(const QString &folder, const QString &name);

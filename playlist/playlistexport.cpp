@@ -196,13 +196,6 @@ Outcome encodeLines(qsizetype count, LineAt lineAt, QByteArray *bytes, const QBy
 
 } // namespace
 
-Outcome encode(const QStringList &lines, QByteArray *bytes, const QByteArray &encoding)
-{
-    return encodeLines(
-        lines.size(), [&](qsizetype i) { return std::pair(QStringView(), QStringView(lines[i])); },
-        bytes, encoding);
-}
-
 Outcome encode(const Selection &selection, QByteArray *bytes, const QByteArray &encoding)
 {
     return encodeLines(
@@ -238,15 +231,6 @@ Outcome write(const QByteArray &bytes, const QString &target)
     if (!file.commit())
         return writeFailed(target, inPlace, systemError(file, errno));
     return Outcome::done();
-}
-
-Outcome exportPlaylist(const QStringList &lines, const QString &target, const QByteArray &encoding)
-{
-    QByteArray bytes;
-    Outcome encoded = encode(lines, &bytes, encoding);
-    if (!encoded.ok())
-        return encoded;
-    return write(bytes, target);
 }
 
 } // namespace PlaylistExport

@@ -17,21 +17,15 @@ inline constexpr QLatin1StringView suffix(".m3u");
 // in ".m3u", in any letter case, is that very file; any other name gets ".m3u" appended.
 QString targetName(const QString &chosenName);
 
-// Encodes the playlist in `encoding` (a name such as "windows-1256" or "UTF-8"; empty for the
-// system's own: the ANSI code page on Windows, the locale's encoding elsewhere). A line with a
-// character that the encoding lacks is never written with a stand-in: encoding is refused,
-// naming those lines.
-Outcome encode(const QStringList &lines, QByteArray *bytes, const QByteArray &encoding = {});
-// The same for the lines of the selection, in the order of adding, encoded from the parts the
-// selection keeps of each line (no line is made as a text of its own first).
+// Encodes the lines of the selection, in the order of adding, in `encoding` (a name such as
+// "windows-1256" or "UTF-8"; empty for the system's own: the ANSI code page on Windows, the
+// locale's encoding elsewhere). A line with a character that the encoding lacks is never written
+// with a stand-in: encoding is refused, naming those lines. Each line is encoded from the parts
+// the selection keeps of it (no line is made as a text of its own first).
 Outcome encode(const Selection &selection, QByteArray *bytes, const QByteArray &encoding = {});
 
 // Writes the bytes as the whole content of `target`, replacing a file of that name only once
 // the new content is complete on disk: a failure leaves any earlier file as it was.
 Outcome write(const QByteArray &bytes, const QString &target);
-
-// encode() then write().
-Outcome exportPlaylist(const QStringList &lines, const QString &target,
-                       const QByteArray &encoding = {});
 
 } // namespace PlaylistExport

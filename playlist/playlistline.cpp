@@ -18,6 +18,23 @@ bool looksLikeAddress(const QString &name, QChar separator)
     return false;
 }
 
+// What a player reads otherwise than as the name of a file beside the playlist when a
+// names-only line begins with it or holds it.
+bool needsFolderPrefix(const QString &name, QChar separator)
+{
+    if (name.isEmpty())
+        return false;
+    // A comment; blanks that are trimmed; a byte-order mark that, on the first line, is read as
+    // the file's own and dropped.
+    if (name.front() == u'#' || name.front().isSpace() || name.front() == QChar::ByteOrderMark)
+        return true;
+    // VLC reads a line with ";" or "*" in it as something else than a file's name, and fails
+    // to open it; with "./" before it, it is a path.
+    if (name.contains(u';') || name.contains(u'*'))
+        return true;
+    return looksLikeAddress(name, separator);
+}
+
 } // namespace
 
 QChar nativeSeparator()
@@ -28,8 +45,7 @@ QChar nativeSeparator()
 QString prefix(bool fullPath, const QString &folder, const QString &name, QChar separator)
 {
     if (!fullPath) {
-        if (!name.isEmpty() &&
-            (name.front() == u'#' || name.front().isSpace() || looksLikeAddress(name, separator)))
+        if (needsFolderPrefix(name, separator))
             return QLatin1Char('.') + separator;
         return QString();
     }
@@ -45,11 +61,6 @@ Fault fault(const QString &name)
     if (!name.isEmpty() && name.back().isSpace())
         return Fault::TrailingBlank;
     return Fault::None;
-}
-
-bool canBeLine(const QString &name)
-{
-    return fault(name) == Fault::None;
 }
 
 } // namespace PlaylistLine

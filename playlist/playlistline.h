@@ -14,8 +14,11 @@ QChar nativeSeparator();
 // already ends in the separator (a drive root such as C:\ or the root /) gets no second one.
 // It depends on the folder only, so the lines of one folder can share one copy of it. In
 // names-only mode it is empty, except that a name that players would read as a comment
-// ("#..."), trim (leading blanks) or take for an address with a scheme (a ":" before any
-// separator, "Intro:Part1.mp3") gets "./" (".\" on Windows), which names the same file.
+// ("#..."), trim (leading blanks, a leading byte-order mark), take for an address with a scheme
+// (a ":" before any separator, "Intro:Part1.mp3") or fail to open as a name (VLC: a ";" or a
+// "*" anywhere) gets "./" (".\" on Windows), which names the same file. Plain M3U has no escape
+// for the rest: VLC still reads a "#" or "?" inside a name as the start of an address's
+// fragment or query, in either mode.
 QString prefix(bool fullPath, const QString &folder, const QString &name,
                QChar separator = nativeSeparator());
 
@@ -26,7 +29,5 @@ enum class Fault {
     TrailingBlank, // players trim the end of a line, so the line would name another file
 };
 Fault fault(const QString &name);
-
-bool canBeLine(const QString &name);
 
 } // namespace PlaylistLine

@@ -67,15 +67,6 @@ QString Selection::Entry::line() const
     return prefix % name;
 }
 
-QStringList Selection::lines() const
-{
-    QStringList result;
-    result.reserve(qsizetype(m_lines.size()));
-    for (const Slot slot : m_lines)
-        result.append(m_entries[slot].line());
-    return result;
-}
-
 Selection::Slot Selection::store(const NewEntry &entry)
 {
     Entry stored{m_nextId++, entry.name, entry.linePrefix};
@@ -155,44 +146,14 @@ void Selection::add(const std::vector<NewEntry> &entries)
 
 void Selection::sortByName(std::vector<Slot> &order) const
 {
-    // The names are compared with the collator; sort keys made once per name would take more
-    // memory than the names, and save no time with names as long as file names are. Each part
-    // has a collator of its own: one is not to be shared between threads.
     const QLocale locale = m_collator.locale();
-    const int parts = partsFor(qsizetype(order.size()), 2048);
-    std::vector<std::vector<Slot>> runs(static_cast<size_t>(parts));
-    inParallel(parts, [&](int part) {
-        const QCollator collator = nameCollator(true, locale);
-        const auto first = order.begin() + qsizetype(order.size()) * part / parts;
-        const auto last = order.begin() + qsizetype(order.size()) * (part + 1) / parts;
-        std::vector<Slot> &run = runs[size_t(part)];
-        run.assign(first, last);
-        std::stable_sort(run.begin(), run.end(), [&](Slot a, Slot b) {
-            return collator.compare(m_entries[a].name, m_entries[b].name) < 0;
+    order = sortedInParts(
+        qsizetype(order.size()), [&order](qsizetype i) { return order[size_t(i)]; },
+        [this, &locale] {
+            return [this, collator = nameCollator(true, locale)](Slot a, Slot b) {
+                return collator.compare(m_entries[a].name, m_entries[b].name) < 0;
+            };
         });
-    });
-    // Merged in pairs, the earlier part first among equals.
-    while (runs.size() > 1) {
-        std::vector<std::vector<Slot>> merged((runs.size() + 1) / 2);
-        inParallel(int(merged.size()), [&](int pair) {
-            std::vector<Slot> &into = merged[size_t(pair)];
-            const size_t left = 2 * size_t(pair);
-            if (left + 1 == runs.size()) {
-                into = std::move(runs[left]);
-                return;
-            }
-            const std::vector<Slot> &a = runs[left];
-            const std::vector<Slot> &b = runs[left + 1];
-            const QCollator collator = nameCollator(true, locale);
-            into.reserve(a.size() + b.size());
-            std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(into),
-                       [&](Slot x, Slot y) {
-                           return collator.compare(m_entries[x].name, m_entries[y].name) < 0;
-                       });
-        });
-        runs = std::move(merged);
-    }
-    order = std::move(runs.front());
 }
 
 void Selection::removeDisplayRow(int displayRow)

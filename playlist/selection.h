@@ -48,7 +48,6 @@ public:
         const Entry &entry = m_entries[m_lines[position]];
         return {entry.prefix, entry.name};
     }
-    QStringList lines() const;
 
     void add(const NewEntry &entry);
     // Adds all entries in one step, in their order; costs one sort of the new names and one

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,6 +75,30 @@ protected:
     QString nativePath(const QString &relative) const
     {
         return QDir::toNativeSeparators(m_dir->filePath(relative));
+    }
+
+    // Clicks Execute and waits for the export to end and for what it tells to be told. False,
+    // with the test failed, when it does not end within 20 s.
+    bool execute()
+    {
+        QSignalSpy done(m_form.get(), &Form1::exportFinished);
+        button("Command1")->click();
+        if (done.isEmpty() && !done.wait(20000))
+            return false;
+        QCoreApplication::sendPostedEvents();
+        return true;
+    }
+
+    // Clicks Select all and waits until the files are added or refused, and for what that tells
+    // to be told. False, with the test failed, when that does not come within 20 s.
+    bool selectAll()
+    {
+        QSignalSpy chosen(m_form.get(), &Form1::filesChosen);
+        button("Command2")->click();
+        if (chosen.isEmpty() && !chosen.wait(20000))
+            return false;
+        QCoreApplication::sendPostedEvents();
+        return true;
     }
 
     ListBox *list(const char *name) const { return m_form->findChild<ListBox *>(name); }

@@ -543,7 +543,7 @@ void TestAboutWindows::controls_standWhereTheWindowsWereDesigned()
     }
     if (auto *link = qobject_cast<Hlink *>(control)) {
         QVERIFY(link->font().underline());
-        QCOMPARE(link->backstyle(), 0);
+        QCOMPARE(link->backstyle(), Hlink::Transparent);
     }
 }
 

@@ -14,10 +14,39 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #include "testfiles.h"
+#include "testlistings.h"
+
+using TestListings::listed;
+
+namespace {
+
+// Clicks Execute and waits for the export to end, and for what it tells to be told.
+bool executed(Form1 &form)
+{
+    QSignalSpy done(&form, &Form1::exportFinished);
+    form.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    if (done.isEmpty() && !done.wait(20000))
+        return false;
+    QCoreApplication::sendPostedEvents();
+    return true;
+}
+
+// Lets the dialog find the folder it opens in.
+bool prepared(SaveDialog &dialog)
+{
+    bool ready = false;
+    dialog.prepare([&] { ready = true; });
+    return QTest::qWaitFor([&] { return ready; }, 20000);
+}
+
+} // namespace
 
 namespace {
 
@@ -113,9 +142,10 @@ void TestDialogs::questionsAsShown()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     if (question == u"exit") {
         form.findChild<QPushButton *>(QStringLiteral("Command4"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.finished(), 10000); // asked from the event loop
     } else {
         SaveDialog::setNextFileName(root.filePath(QStringLiteral("list")));
-        form.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+        QVERIFY(executed(form));
     }
 
     QVERIFY2(driver.finished() && driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));
@@ -156,30 +186,43 @@ void TestDialogs::messageBoxShowsNamesWhole()
     QFETCH(QString, shownName);
     // The message's own line break stays; the name's do not break the message.
     const QString message = QStringLiteral("لم يُضف الملف «\u2066%1\u2069»:\nاسمه لا يصلح.");
-    const auto box = Messages::create(nullptr, QStringLiteral("Korvela"), message.arg(name),
-                                      QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning);
-    box->show();
-    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
-    const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-    QVERIFY(label);
+    // The box as the program shows it, looked at while it is up.
+    struct Seen
+    {
+        int labelWidth = 0;
+        int unbreakableWidth = 0;
+        QRect frame;
+        QRect screen;
+        QString text;
+    };
+    std::optional<Seen> seen;
+    ModalDriver driver(
+        {ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
+            const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            if (label)
+                seen = Seen{label->width(), label->minimumSizeHint().width(), box->frameGeometry(),
+                            box->screen()->availableGeometry(), label->text()};
+            box->accept();
+        })},
+        ModalDriver::Then::CloseEach);
+    Messages::tell(nullptr, QStringLiteral("Korvela"), message.arg(name), QMessageBox::Warning);
+    QVERIFY2(driver.finished(), qPrintable(driver.report()));
+    QVERIFY(seen);
 
     // Nothing is cut off: the widest piece that cannot wrap fits in the label, and the box fits
     // on the screen.
-    QVERIFY2(
-        label->minimumSizeHint().width() <= label->width(),
-        qPrintable(QString("%1 > %2").arg(label->minimumSizeHint().width()).arg(label->width())));
-    const QRect screen = box->screen()->availableGeometry();
-    QVERIFY2(screen.contains(box->frameGeometry()),
-             qPrintable(QString("box %1,%2 %3x%4 on %5x%6")
-                            .arg(box->frameGeometry().x())
-                            .arg(box->frameGeometry().y())
-                            .arg(box->frameGeometry().width())
-                            .arg(box->frameGeometry().height())
-                            .arg(screen.width())
-                            .arg(screen.height())));
+    QVERIFY2(seen->unbreakableWidth <= seen->labelWidth,
+             qPrintable(QString("%1 > %2").arg(seen->unbreakableWidth).arg(seen->labelWidth)));
+    QVERIFY2(seen->screen.contains(seen->frame), qPrintable(QString("box %1,%2 %3x%4 on %5x%6")
+                                                                .arg(seen->frame.x())
+                                                                .arg(seen->frame.y())
+                                                                .arg(seen->frame.width())
+                                                                .arg(seen->frame.height())
+                                                                .arg(seen->screen.width())
+                                                                .arg(seen->screen.height())));
     // It may wrap between any two characters, never inside one (a letter and its vowel mark, an
     // emoji's two halves).
-    QString shown = label->text();
+    QString shown = seen->text;
     for (qsizetype i = 1; i < shown.size(); ++i) {
         if (shown[i - 1] == QChar(0x200B))
             QVERIFY(!shown[i].isMark() && !shown[i].isLowSurrogate());
@@ -218,6 +261,7 @@ void TestDialogs::saveDialogSpeaksArabicAndTakesArabicFolderNames()
         }
         QTest::keyClick(name, Qt::Key_Return);
     })});
+    QVERIFY(prepared(dialog));
     const bool saved = dialog.ShowSave();
 
     QVERIFY2(driver.finished() && driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));
@@ -269,6 +313,7 @@ void TestDialogs::saveDialogOpensOnAFolderThatExists()
             shownName = name->text();
         fileDialog->reject();
     })});
+    QVERIFY(prepared(dialog));
     QVERIFY(!dialog.ShowSave());
     QVERIFY2(driver.finished(), qPrintable(driver.report()));
     QCOMPARE(shownFolder, QDir::cleanPath(root.filePath(opened)));
@@ -286,7 +331,8 @@ void TestDialogs::replacingIsAskedOnceByTheProgram()
     Form1 form;
     form.setPlaylistEncoding("UTF-8");
     auto *file1 = form.findChild<FileListBox *>(QStringLiteral("File1"));
-    QVERIFY(file1->setPath(root.path()));
+    file1->setPath(root.path());
+    QVERIFY(listed(*file1));
     form.builder().addChosenFile(QDir::toNativeSeparators(QStringLiteral("/music")),
                                  QStringLiteral("a.mp3"));
     form.show();
@@ -302,7 +348,7 @@ void TestDialogs::replacingIsAskedOnceByTheProgram()
         ModalDriver::Then::CloseEach);
     const int boxes = Messages::count();
     Messages::setNextAnswer(QMessageBox::Yes);
-    form.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    QVERIFY(executed(form));
     Messages::clearAnswers();
 
     QVERIFY2(driver.finished(), qPrintable(driver.report()));

@@ -1,3 +1,4 @@
+#include "diskpool.h"
 #include "explorertree.h"
 
 #include <QDir>
@@ -252,7 +253,7 @@ void TestExplorerTree::expandedAgainWhileReading()
     QVERIFY(QDir(m_dir->path()).mkdir("added later"));
     m_top->setExpanded(true);
     QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, 5000);
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+    QVERIFY(DiskPool::instance()->waitForDone(5000)); // the tree reads on the disk pool
     QCoreApplication::processEvents();
     QCOMPARE(loaded.count(), 2);
     QCOMPARE(childNames(m_top),
@@ -289,7 +290,7 @@ void TestExplorerTree::unreadableFolderShowsNoChildren()
                                                      QFile::ExeOther));
     QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
     // The child starts its own worker threads: none of this process's is left to it.
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+    QVERIFY(DiskPool::instance()->waitForDone(5000)); // the tree reads on the disk pool
     const QString mismatch = TestProcess::asUnprivilegedUser([&]() -> QString {
         if (!QDir(locked).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
             return "the folder can be read all the same";
@@ -330,7 +331,7 @@ void TestExplorerTree::entryGoneWhileReading()
         delete m_top;
     else
         m_tree.reset();
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+    QVERIFY(DiskPool::instance()->waitForDone(5000)); // the tree reads on the disk pool
     QCoreApplication::processEvents();
     QVERIFY(loaded.isEmpty());
     if (m_tree)

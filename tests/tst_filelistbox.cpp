@@ -1,7 +1,6 @@
 #include "filelistbox.h"
 #include "namecollator.h"
 
-#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -11,14 +10,19 @@
 #include <QThreadPool>
 
 #include "testfiles.h"
+#include "testlistings.h"
 #include "testprocess.h"
 
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 #endif
+
+using TestListings::listed;
 
 namespace {
 
@@ -41,9 +45,8 @@ private slots:
     void cleanup();
 
     void startsOnTheCurrentFolder();
-    void startListingIsThereForItsFirstReader_data();
-    void startListingIsThereForItsFirstReader();
-    void startListingTellsWhatItLeavesOutOnce_data();
+    void startListingIsReadInTheBackground_data();
+    void startListingIsReadInTheBackground();
     void startListingTellsWhatItLeavesOutOnce();
     void orderIsTheNameOrderWithTiesByCodePoints();
     void showsVisibleRegularFilesSorted();
@@ -58,6 +61,7 @@ private slots:
     void doubleClickOnARowRaisesDblClick();
     void moreThanMaxCountShowsTheFirstInOrder();
     void unreadableNamesAreCounted();
+    void namesNoLongerThereAreFound();
 
 private:
     QString fixture(const QString &name) const { return m_dir->filePath(name); }
@@ -88,7 +92,8 @@ void TestFileListBox::init()
 #endif
 
     m_list = std::make_unique<FileListBox>();
-    QVERIFY(m_list->setPath(QDir::toNativeSeparators(m_dir->path())));
+    m_list->setPath(QDir::toNativeSeparators(m_dir->path()));
+    QVERIFY(listed(*m_list));
 }
 
 void TestFileListBox::cleanup()
@@ -101,11 +106,12 @@ void TestFileListBox::startsOnTheCurrentFolder()
 {
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir->path()));
-    const FileListBox list;
+    FileListBox list;
     QDir::setCurrent(before);
 
     QCOMPARE(list.Path(), QDir::toNativeSeparators(QDir(m_dir->path()).absolutePath()));
     QCOMPARE(list.Pattern(), QStringLiteral("*.*"));
+    QVERIFY(listed(list));
     QCOMPARE(list.ListCount(), 7);
     QCOMPARE(list.ListIndex(), -1);
 }
@@ -120,68 +126,51 @@ std::unique_ptr<FileListBox> TestFileListBox::listStartedInTheFixture() const
     return list;
 }
 
-// The first folder is read on a worker thread. Whatever asks the list first, before the event
-// loop has run, finds the whole listing there.
-void TestFileListBox::startListingIsThereForItsFirstReader_data()
+// The first folder is read on a worker thread like every other. Until the listing is in, the
+// list answers for the rows it holds (none) without waiting for it, and what is asked for
+// meanwhile applies to the folder being read.
+void TestFileListBox::startListingIsReadInTheBackground_data()
 {
-    QTest::addColumn<QString>("reader");
-    for (const char *reader : {"ListCount", "List", "setListIndex", "matchingCount",
-                               "setPath that fails", "setPattern", "key"})
-        QTest::newRow(reader) << reader;
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList all{"A.MP3", "b.mp3",       "C.txt",     "link.mp3",
+                          "noext", "Song 10.mp3", "song 2.mp3"};
+    QTest::newRow("nothing") << "" << all;
+    QTest::newRow("a pattern") << "setPattern" << QStringList{"C.txt"};
+    QTest::newRow("a key") << "key" << all;
+    QTest::newRow("Refresh") << "Refresh" << all;
 }
 
-void TestFileListBox::startListingIsThereForItsFirstReader()
+void TestFileListBox::startListingIsReadInTheBackground()
 {
-    QFETCH(QString, reader);
-    const QStringList all = rows(*m_list);
+    QFETCH(QString, asked);
+    QFETCH(QStringList, expected);
     const std::unique_ptr<FileListBox> list = listStartedInTheFixture();
     QVERIFY(list);
 
-    if (reader == "ListCount") {
-        QCOMPARE(list->ListCount(), 7);
-    } else if (reader == "List") {
-        QCOMPARE(list->List(6), all[6]);
-    } else if (reader == "setListIndex") {
-        list->setListIndex(2);
-        QCOMPARE(list->FileName(), all[2]);
-    } else if (reader == "matchingCount") {
-        QCOMPARE(list->matchingCount(), 7);
-    } else if (reader == "setPath that fails") {
-        QVERIFY(!list->setPath(fixture("missing")));
-    } else if (reader == "setPattern") {
+    QVERIFY(list->isReading());
+    QCOMPARE(list->ListCount(), 0);
+    QCOMPARE(list->List(0), QString());
+    QCOMPARE(list->matchingCount(), 0);
+    if (asked == "setPattern")
         list->setPattern("*.txt");
-    } else {
-        // A key pressed at once moves over the rows of the folder.
+    else if (asked == "key")
         QTest::keyClick(list.get(), Qt::Key_End);
-        QCOMPARE(list->currentIndex().row(), 6);
-    }
-    const QStringList expected = reader == "setPattern" ? QStringList{"C.txt"} : all;
-    QCOMPARE(rows(*list), expected);
+    else if (asked == "Refresh")
+        list->Refresh();
+    QCOMPARE(list->ListCount(), 0);
 
-    // Once the reading is over and the event loop has run, the list still shows the same.
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::sendPostedEvents();
+    QVERIFY(listed(*list));
     QCOMPARE(rows(*list), expected);
+    QCOMPARE(list->ListIndex(), -1);
     QCOMPARE(list->Path(), QDir::toNativeSeparators(m_dir->path()));
 }
 
-// What the first folder's listing leaves out is raised once, when the listing is taken in:
-// inside the first call that asks the list, or from the event loop once it is read.
-void TestFileListBox::startListingTellsWhatItLeavesOutOnce_data()
-{
-    QTest::addColumn<bool>("asked");
-    QTest::addColumn<bool>("shown");
-    QTest::newRow("asked at once") << true << false;
-    QTest::newRow("read before anything asks") << false << false;
-    // A shown list starts reading once it has first painted.
-    QTest::newRow("shown, read once painted") << false << true;
-}
-
+// What the first folder's listing leaves out is raised once, from the event loop when the
+// listing is taken in; reading the folder again raises nothing more.
 void TestFileListBox::startListingTellsWhatItLeavesOutOnce()
 {
 #ifdef Q_OS_UNIX
-    QFETCH(bool, asked);
-    QFETCH(bool, shown);
     const QByteArray odd = QFile::encodeName(m_dir->path()) + "/\xff.mp3";
     QVERIFY(TestFiles::createRaw(odd));
     const auto removeRaw = qScopeGuard([&] { ::unlink(odd.constData()); });
@@ -189,25 +178,15 @@ void TestFileListBox::startListingTellsWhatItLeavesOutOnce()
     const std::unique_ptr<FileListBox> list = listStartedInTheFixture();
     QVERIFY(list);
     QSignalSpy leftOut(list.get(), &FileListBox::FilesLeftOut);
-    if (shown) {
-        // Away from the pointer, whose entering would ask the list.
-        list->move(QCursor::pos() + QPoint(50, 50));
-        list->show();
-        QVERIFY(QTest::qWaitForWindowExposed(list.get()));
-    }
-    if (asked)
-        QCOMPARE(list->unreadableCount(), 1);
-    else
-        QVERIFY(!leftOut.isEmpty() || leftOut.wait());
+    QCOMPARE(list->unreadableCount(), 0);
+    QVERIFY(listed(*list));
     QCOMPARE(leftOut.count(), 1);
     QCOMPARE(leftOut.at(0), (QVariantList{false, true}));
     QCOMPARE(list->ListCount(), 7);
+    QCOMPARE(list->unreadableCount(), 1);
 
-    // The reading is over: what the event loop still holds for the list tells nothing more,
-    // and neither does reading the folder again.
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(list->Refresh());
+    list->Refresh();
+    QVERIFY(listed(*list));
     QCOMPARE(list->unreadableCount(), 1);
     QCOMPARE(leftOut.count(), 1);
 #else
@@ -236,7 +215,8 @@ void TestFileListBox::orderIsTheNameOrderWithTiesByCodePoints()
     for (const QString &name : std::as_const(names))
         QVERIFY(TestFiles::writeFile(folder.filePath(name)));
 
-    QVERIFY(m_list->setPath(folder.path()));
+    m_list->setPath(folder.path());
+    QVERIFY(listed(*m_list));
     const QCollator collator = nameCollator(false);
     std::sort(names.begin(), names.end(), nameOrder(collator));
     QCOMPARE(rows(*m_list), names);
@@ -274,11 +254,13 @@ void TestFileListBox::patternRefilters()
 
     m_list->setListIndex(0);
     m_list->setPattern(pattern);
+    QVERIFY(listed(*m_list));
     QCOMPARE(m_list->Pattern(), pattern);
     QCOMPARE(rows(*m_list), expected);
     QCOMPARE(m_list->ListIndex(), -1);
 
     m_list->setPattern("*.*");
+    QVERIFY(listed(*m_list));
     QCOMPARE(m_list->ListCount(), 7);
 }
 
@@ -287,10 +269,12 @@ void TestFileListBox::patternRefilters()
 void TestFileListBox::pathIsCleanedAndNative()
 {
     const QString expected = QDir::toNativeSeparators(m_dir->path());
-    QVERIFY(m_list->setPath(m_dir->path() + "/folder.mp3/../"));
+    m_list->setPath(m_dir->path() + "/folder.mp3/../");
+    QVERIFY(listed(*m_list));
     QCOMPARE(m_list->Path(), expected);
 
-    QVERIFY(m_list->setPath(QDir::toNativeSeparators(fixture("folder.mp3"))));
+    m_list->setPath(QDir::toNativeSeparators(fixture("folder.mp3")));
+    QVERIFY(listed(*m_list));
     QCOMPARE(m_list->Path(), QDir::toNativeSeparators(fixture("folder.mp3")));
     QCOMPARE(rows(*m_list), QStringList{"inner.mp3"});
 }
@@ -316,7 +300,8 @@ void TestFileListBox::badPathKeepsTheList()
     const QStringList shown = rows(*m_list);
 
     const QString full = path.isEmpty() ? path : QDir::toNativeSeparators(fixture(path));
-    QVERIFY(!m_list->setPath(full));
+    m_list->setPath(full);
+    QVERIFY(!listed(*m_list));
     QCOMPARE(m_list->Path(), before);
     QCOMPARE(rows(*m_list), shown);
     QCOMPARE(m_list->ListIndex(), 2);
@@ -335,7 +320,8 @@ void TestFileListBox::unreadableFolderKeepsTheList()
     const QString mismatch = TestProcess::asUnprivilegedUser([&]() -> QString {
         if (!QDir(locked).entryList(QDir::Files).isEmpty())
             return "the folder can be read all the same";
-        if (m_list->setPath(QDir::toNativeSeparators(locked)))
+        m_list->setPath(QDir::toNativeSeparators(locked));
+        if (listed(*m_list))
             return "the unreadable folder was taken";
         if (m_list->Path() != QDir::toNativeSeparators(m_dir->path()) || m_list->ListCount() != 7)
             return "the list changed";
@@ -357,21 +343,24 @@ void TestFileListBox::refreshPicksUpChangesAndKeepsTheCurrentFile()
     QVERIFY(QFile::remove(fixture("link.mp3"))); // the plain file in place of the link to b.mp3
 #endif
 
-    QVERIFY(m_list->Refresh());
+    m_list->Refresh();
+    QVERIFY(listed(*m_list));
     QCOMPARE(rows(*m_list),
              (QStringList{"0 first.txt", "A.MP3", "C.txt", "noext", "Song 10.mp3", "song 2.mp3"}));
     QCOMPARE(m_list->FileName(), QStringLiteral("noext"));
 
     // The current file is gone: no current row.
     QVERIFY(QFile::remove(fixture("noext")));
-    QVERIFY(m_list->Refresh());
+    m_list->Refresh();
+    QVERIFY(listed(*m_list));
     QCOMPARE(m_list->ListCount(), 5);
     QCOMPARE(m_list->ListIndex(), -1);
 
     // The folder itself is gone: the rows stay, as does Path.
     const QString path = m_list->Path();
     m_dir->remove();
-    QVERIFY(!m_list->Refresh());
+    m_list->Refresh();
+    QVERIFY(!listed(*m_list));
     QCOMPARE(m_list->Path(), path);
     QCOMPARE(m_list->ListCount(), 5);
 }
@@ -384,7 +373,8 @@ void TestFileListBox::fileNameIsTheCurrentRow()
         QCOMPARE(m_list->FileName(), m_list->List(m_list->ListIndex()));
     }
     // Another folder: no current row again.
-    QVERIFY(m_list->setPath(fixture("folder.mp3")));
+    m_list->setPath(fixture("folder.mp3"));
+    QVERIFY(listed(*m_list));
     QCOMPARE(m_list->ListIndex(), -1);
     QCOMPARE(m_list->FileName(), QString());
 }
@@ -421,7 +411,8 @@ void TestFileListBox::moreThanMaxCountShowsTheFirstInOrder()
             big.filePath(QStringLiteral("f%1.mp3").arg(i, 5, 10, QChar(u'0')))));
 
     QSignalSpy leftOut(m_list.get(), &FileListBox::FilesLeftOut);
-    QVERIFY(m_list->setPath(big.path()));
+    m_list->setPath(big.path());
+    QVERIFY(listed(*m_list));
     QVERIFY(m_list->isTruncated());
     QCOMPARE(m_list->matchingCount(), total);
     QCOMPARE(m_list->ListCount(), ListBox::maxCount);
@@ -432,6 +423,7 @@ void TestFileListBox::moreThanMaxCountShowsTheFirstInOrder()
 
     // A pattern that leaves fewer lifts the limit.
     m_list->setPattern("f1*.mp3");
+    QVERIFY(listed(*m_list));
     QVERIFY(!m_list->isTruncated());
     QCOMPARE(m_list->ListCount(), 10000);
     QCOMPARE(m_list->matchingCount(), 10000);
@@ -439,21 +431,30 @@ void TestFileListBox::moreThanMaxCountShowsTheFirstInOrder()
     // Told once for the folder: listing it again, cut or not, raises nothing more; clicking it
     // again is no change of folder.
     m_list->setPattern("*.*");
-    QVERIFY(m_list->Refresh());
-    QVERIFY(m_list->setPath(big.path()));
+    QVERIFY(listed(*m_list));
+    m_list->Refresh();
+    QVERIFY(listed(*m_list));
+    m_list->setPath(big.path());
+    QVERIFY(listed(*m_list));
     QVERIFY(m_list->isTruncated());
     QCOMPARE(leftOut.count(), 1);
     // Coming back from another folder tells again.
-    QVERIFY(m_list->setPath(m_dir->path()));
-    QVERIFY(m_list->setPath(big.path()));
+    m_list->setPath(m_dir->path());
+    QVERIFY(listed(*m_list));
+    m_list->setPath(big.path());
+    QVERIFY(listed(*m_list));
     QCOMPARE(leftOut.count(), 2);
 
     // A folder first shown with a pattern that leaves fewer tells when a pattern cuts it.
-    QVERIFY(m_list->setPath(m_dir->path()));
+    m_list->setPath(m_dir->path());
+    QVERIFY(listed(*m_list));
     m_list->setPattern("f1*.mp3");
-    QVERIFY(m_list->setPath(big.path()));
+    QVERIFY(listed(*m_list));
+    m_list->setPath(big.path());
+    QVERIFY(listed(*m_list));
     QCOMPARE(leftOut.count(), 2);
     m_list->setPattern("*.mp3");
+    QVERIFY(listed(*m_list));
     QCOMPARE(leftOut.count(), 3);
     QCOMPARE(leftOut.at(2), (QVariantList{true, false}));
 }
@@ -479,8 +480,10 @@ void TestFileListBox::unreadableNamesAreCounted()
     });
 
     QSignalSpy leftOut(m_list.get(), &FileListBox::FilesLeftOut);
-    QVERIFY(m_list->setPath(fixture("folder.mp3")));
-    QVERIFY(m_list->setPath(m_dir->path()));
+    m_list->setPath(fixture("folder.mp3"));
+    QVERIFY(listed(*m_list));
+    m_list->setPath(m_dir->path());
+    QVERIFY(listed(*m_list));
     // The readable names are shown as before.
     QCOMPARE(m_list->ListCount(), 7);
     QCOMPARE(m_list->matchingCount(), 7);
@@ -492,12 +495,52 @@ void TestFileListBox::unreadableNamesAreCounted()
     const std::pair<const char *, int> patterns[] = {{"*.mp3", 2}, {"*.txt", 1}, {"*.ogg", 0}};
     for (const auto &[pattern, count] : patterns) {
         m_list->setPattern(QString::fromLatin1(pattern));
+        QVERIFY(listed(*m_list));
         QCOMPARE(m_list->unreadableCount(), count);
     }
     QCOMPARE(leftOut.count(), 1);
 #else
     QSKIP("names are always text here");
 #endif
+}
+
+// Which of the names shown are no longer files of the folder, looked at off the UI thread: a
+// file removed, a name with stand-in characters that names no file (while a name that really
+// holds the stand-in is a file like any other), the whole folder gone. A folder unchanged since
+// it was read is trusted to hold the names read.
+void TestFileListBox::namesNoLongerThereAreFound()
+{
+    const QString genuine = QString("ok%1.mp3").arg(QChar(QChar::ReplacementCharacter));
+    const QString undecoded = QString("%1%1.mp3").arg(QChar(QChar::ReplacementCharacter));
+    QVERIFY(TestFiles::writeFile(fixture(genuine)));
+#ifdef Q_OS_UNIX
+    // Last changed an hour before it is read.
+    const timeval past[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    QVERIFY(::utimes(QFile::encodeName(m_dir->path()).constData(), past) == 0);
+#endif
+    m_list->Refresh();
+    QVERIFY(listed(*m_list));
+    const auto absent = [&](const QStringList &names) {
+        std::optional<FileListBox::Absence> found;
+        m_list->checkPresent(m_list.get(), names,
+                             [&](const FileListBox::Absence &absence) { found = absence; });
+        if (!QTest::qWaitFor([&] { return found.has_value(); }, 20000))
+            return FileListBox::Absence{true, {"<no answer>"}};
+        return *found;
+    };
+
+    FileListBox::Absence found = absent({"A.MP3", genuine, "noext"});
+    QVERIFY(!found.folderGone);
+    QCOMPARE(found.names, QStringList{});
+
+    QVERIFY(QFile::remove(fixture("C.txt")));
+    found = absent({"A.MP3", "C.txt", genuine, undecoded});
+    QVERIFY(!found.folderGone);
+    QCOMPARE(found.names, (QStringList{"C.txt", undecoded}));
+
+    QVERIFY(m_dir->remove());
+    found = absent({"A.MP3"});
+    QVERIFY(found.folderGone);
 }
 
 QTEST_MAIN(TestFileListBox)

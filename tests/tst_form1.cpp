@@ -24,13 +24,18 @@
 
 #include "modaldriver.h"
 #include "testfiles.h"
+#include "testlistings.h"
 #include "testmessages.h"
+#include "testplaylist.h"
 #include "testprocess.h"
 #include "testwindows.h"
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+
+using TestListings::listed;
+using TestListings::settled;
 
 namespace {
 
@@ -97,7 +102,8 @@ void TestForm1::init()
 {
     QVERIFY(openMainWindow({"music/sub/", "music/b.mp3", "music/a.mp3", "music/C.MP3",
                             "music/notes.txt", "music/README", "music/.hidden.mp3"}));
-    QVERIFY(file1()->setPath(nativePath("music")));
+    file1()->setPath(nativePath("music"));
+    QVERIFY(listed(*file1()));
 }
 
 void TestForm1::cleanup()
@@ -107,8 +113,12 @@ void TestForm1::cleanup()
 
 void TestForm1::doubleClickRow(ListBox *list, int row)
 {
+    // A file chosen in File1 is added once it has been looked at on the disk.
+    QSignalSpy chosen(m_form.get(), &Form1::filesChosen);
     const QPoint centre = list->visualRect(list->model()->index(row, 0)).center();
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+    if (list == file1())
+        QVERIFY(chosen.wait());
 }
 
 void TestForm1::controlsStandWhereTheWindowWasDesigned_data()
@@ -332,9 +342,10 @@ void TestForm1::extensionBox()
     }
     QCOMPARE(text1->text(), boxText);
     QCOMPARE(file1()->Pattern(), pattern);
+    QVERIFY(settled(*file1()));
     QCOMPARE(rows(file1()), files);
     // The choice of files is not touched by the filter.
-    QCOMPARE(m_form->builder().lines(),
+    QCOMPARE(TestPlaylist::lines(m_form->builder().selection()),
              QStringList({QDir::toNativeSeparators("/elsewhere/kept.mp3")}));
 }
 
@@ -343,7 +354,8 @@ void TestForm1::clickOnAFolderNameShowsItsFiles()
     auto *tree = m_form->findChild<ExplorerTree *>("ET");
     QTreeWidgetItem *item = tree->addTopLevelFolder(m_dir->filePath("music"), "music");
     tree->scrollToItem(item);
-    QVERIFY(file1()->setPath(QDir::toNativeSeparators(m_dir->filePath("music/sub"))));
+    file1()->setPath(QDir::toNativeSeparators(m_dir->filePath("music/sub")));
+    QVERIFY(listed(*file1()));
     QCOMPARE(file1()->ListCount(), 0);
 
     // The icon is not the name: nothing changes.
@@ -353,6 +365,7 @@ void TestForm1::clickOnAFolderNameShowsItsFiles()
     QCOMPARE(file1()->ListCount(), 0);
 
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, name.center());
+    QVERIFY(listed(*file1()));
     QCOMPARE(file1()->Path(), QDir::toNativeSeparators(m_dir->filePath("music")));
     QCOMPARE(rows(file1()), QStringList({"a.mp3", "b.mp3", "C.MP3", "notes.txt", "README"}));
 }
@@ -361,7 +374,8 @@ void TestForm1::enterOnAFolderShowsItsFiles()
 {
     auto *tree = m_form->findChild<ExplorerTree *>("ET");
     QTreeWidgetItem *item = tree->addTopLevelFolder(m_dir->filePath("music"), "music");
-    QVERIFY(file1()->setPath(QDir::toNativeSeparators(m_dir->filePath("music/sub"))));
+    file1()->setPath(QDir::toNativeSeparators(m_dir->filePath("music/sub")));
+    QVERIFY(listed(*file1()));
     QCOMPARE(QApplication::focusWidget(), tree);
     tree->setCurrentItem(tree->topLevelItem(tree->topLevelItemCount() - 2));
 
@@ -369,6 +383,7 @@ void TestForm1::enterOnAFolderShowsItsFiles()
     QCOMPARE(tree->currentItem(), item);
     QCOMPARE(file1()->ListCount(), 0);
     QTest::keyClick(tree, Qt::Key_Return);
+    QVERIFY(listed(*file1()));
     QCOMPARE(file1()->Path(), QDir::toNativeSeparators(m_dir->filePath("music")));
     QCOMPARE(rows(file1()), QStringList({"a.mp3", "b.mp3", "C.MP3", "notes.txt", "README"}));
 }
@@ -412,9 +427,14 @@ void TestForm1::folderThatCannotBeShownKeepsTheFileList()
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->nameRect(item).center());
         if (tree->Path() != QDir::toNativeSeparators(bad))
             return "the click did not reach the folder";
+        if (!file1()->isReading())
+            return "the folder clicked is not read";
+        if (!settled(*file1()))
+            return "the folder clicked is never read";
         if (file1()->Path() != music || file1()->ListCount() != 5)
             return "the file list changed";
-        if (m_form->builder().lines() != QStringList({QDir::toNativeSeparators("/x/kept.mp3")}))
+        if (TestPlaylist::lines(m_form->builder().selection()) !=
+            QStringList({QDir::toNativeSeparators("/x/kept.mp3")}))
             return "the chosen files changed";
         const auto highlighted =
             shown ? QList<QTreeWidgetItem *>{shown} : QList<QTreeWidgetItem *>{};
@@ -430,7 +450,12 @@ void TestForm1::folderThatCannotBeShownKeepsTheFileList()
         QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner |
                                                          QFile::ExeOwner | QFile::ReadOther |
                                                          QFile::ExeOther));
-        mismatch = TestProcess::asUnprivilegedUser(clickAndCompare);
+        mismatch = TestProcess::asUnprivilegedUser([&] {
+            // The child has none of this process's threads, and Qt paints large areas with the
+            // help of a pool of them: the window does not paint there.
+            m_form->setUpdatesEnabled(false);
+            return clickAndCompare();
+        });
     } else
 #endif
     {
@@ -483,29 +508,38 @@ void TestForm1::filesLeftOutAreToldOncePerFolder()
                  .arg(isolated(big)));
 
     auto *list = form.findChild<FileListBox *>("File1");
-    QVERIFY(list->setPath(odd));
-    QCOMPARE(Messages::count(), boxes + 2);
+    list->setPath(odd);
+    QVERIFY(listed(*list));
+    QTRY_COMPARE(Messages::count(), boxes + 2);
     QCOMPARE(Messages::lastText(),
              QString("في المجلد «%1» ملفات لا يمكن عرضها، لأن أسماءها ليست نصاً صالحاً بترميز "
                      "النظام: عددها 2.")
                  .arg(isolated(odd)));
     // The same folder listed again says nothing more.
-    QVERIFY(list->Refresh());
+    list->Refresh();
+    QVERIFY(listed(*list));
     auto *text1 = form.findChild<QLineEdit *>("Text1");
     text1->selectAll();
     QTest::keyClicks(text1, "mp3");
+    QVERIFY(listed(*list));
     QCOMPARE(list->unreadableCount(), 1);
+    QCoreApplication::processEvents();
     QCOMPARE(Messages::count(), boxes + 2);
 
     // Back in the big folder, with the extension: told again, of the matching files.
-    QVERIFY(list->setPath(big));
-    QCOMPARE(Messages::count(), boxes + 3);
+    list->setPath(big);
+    QVERIFY(listed(*list));
+    QTRY_COMPARE(Messages::count(), boxes + 3);
     QVERIFY(Messages::lastText().startsWith(
         QString("في المجلد «%1» ملفات مطابقة للملحق أكثر").arg(isolated(big))));
     // Saving a playlist there reads it again without a word.
     SaveDialog::setNextFileName(big + "/list");
+    QSignalSpy exported(&form, &Form1::exportFinished);
     form.findChild<QAbstractButton *>("Command1")->click();
+    QVERIFY(exported.wait());
     QVERIFY(QFile::exists(big + "/list.m3u"));
+    QVERIFY(listed(*list));
+    QCoreApplication::processEvents();
     QCOMPARE(Messages::count(), boxes + 3);
 #else
     QSKIP("names are always text here");
@@ -516,7 +550,7 @@ void TestForm1::startFolderIsToldOnceTheWindowIsShown_data()
 {
     QTest::addColumn<bool>("askedFirst");
     QTest::newRow("listing taken in when it is read") << false;
-    QTest::newRow("File1 asked before the window is shown") << true;
+    QTest::newRow("listing taken in before the window is shown") << true;
 }
 
 // The start folder's listing is read in the background: what it leaves out is told once, over
@@ -536,8 +570,11 @@ void TestForm1::startFolderIsToldOnceTheWindowIsShown()
     Form1 form;
     QDir::setCurrent(before);
     auto *list = form.findChild<FileListBox *>("File1");
-    if (askedFirst)
+    if (askedFirst) {
+        QVERIFY(listed(*list));
         QCOMPARE(list->unreadableCount(), 1);
+        QCoreApplication::processEvents();
+    }
     QCOMPARE(Messages::count(), boxes);
     form.show();
     QTRY_COMPARE(Messages::count(), boxes + 1);
@@ -547,7 +584,8 @@ void TestForm1::startFolderIsToldOnceTheWindowIsShown()
                  .arg(BidiText::isolate(QDir::toNativeSeparators(m_dir->path()))));
     // What the event loop still holds, and reading the folder again, tell nothing more.
     QCoreApplication::sendPostedEvents();
-    QVERIFY(list->Refresh());
+    list->Refresh();
+    QVERIFY(listed(*list));
     QCOMPARE(Messages::count(), boxes + 1);
 #else
     QSKIP("names are always text here");
@@ -580,10 +618,10 @@ void TestForm1::doubleClicksAddAndRemove()
 void TestForm1::selectAllAndDeleteAll()
 {
     const QString folder = QDir::toNativeSeparators(m_dir->filePath("music")) + QDir::separator();
-    button("Command2")->click();
+    QVERIFY(selectAll());
     QCOMPARE(rows(list("List2")), QStringList({folder + "a.mp3", folder + "b.mp3", folder + "C.MP3",
                                                folder + "notes.txt", folder + "README"}));
-    button("Command2")->click();
+    QVERIFY(selectAll());
     QCOMPARE(list("List1")->ListCount(), 10);
     button("Command3")->click();
     QCOMPARE(list("List1")->ListCount(), 0);
@@ -596,11 +634,12 @@ void TestForm1::executeWritesThePlaylist()
     doubleClickRow(file1(), 1);
     doubleClickRow(file1(), 0);
     SaveDialog::setNextFileName(m_dir->filePath("music/list"));
-    button("Command1")->click();
+    QVERIFY(execute());
     const QString sep = QDir::separator();
     QCOMPARE(TestFiles::readAll(m_dir->filePath("music/list.m3u")),
              (music + sep + "b.mp3\r\n" + music + sep + "a.mp3").toUtf8());
     // The file list was read again and shows the new playlist.
+    QVERIFY(listed(*file1()));
     QVERIFY(rows(file1()).contains("list.m3u"));
     QCOMPARE(m_form->builder().selection().count(), 2);
 }
@@ -626,7 +665,7 @@ void TestForm1::nameChosenWithTheSuffixNamesThatFile()
     const int boxes = Messages::count();
     SaveDialog::setNextFileName(target);
     Messages::setNextAnswer(QMessageBox::Yes);
-    button("Command1")->click();
+    QVERIFY(execute());
     Messages::clearAnswers();
 
     // The replace question is asked about that very file, and that file is written.
@@ -646,7 +685,7 @@ void TestForm1::replaceQuestion()
 
     SaveDialog::setNextFileName(m_dir->filePath("list"));
     Messages::setNextAnswer(QMessageBox::No);
-    button("Command1")->click();
+    QVERIFY(execute());
     QCOMPARE(Messages::last(),
              (Messages::Box{"Korvela",
                             QString("الملف «%1» موجود. هل تريد استبداله بقائمة التشغيل الجديدة؟")
@@ -657,7 +696,7 @@ void TestForm1::replaceQuestion()
 
     SaveDialog::setNextFileName(m_dir->filePath("list"));
     Messages::setNextAnswer(QMessageBox::Yes);
-    button("Command1")->click();
+    QVERIFY(execute());
     QCOMPARE(TestFiles::readAll(target), QByteArray("a.mp3"));
 }
 
@@ -666,7 +705,7 @@ void TestForm1::cancelWritesNothing()
     doubleClickRow(file1(), 0);
     const int boxes = Messages::count();
     SaveDialog::setNextFileName(QString());
-    button("Command1")->click();
+    QVERIFY(execute());
     QCOMPARE(Messages::count(), boxes);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
     QCOMPARE(QDir(m_dir->filePath("music")).entryList({"*.m3u"}, QDir::Files), QStringList());
@@ -679,8 +718,8 @@ void TestForm1::unwritableLinesAreReportedBeforeTheDialog()
     const int boxes = Messages::count();
     Messages::setNextAnswer(QMessageBox::Ok);
     SaveDialog::setNextFileName(m_dir->filePath("list"));
-    button("Command1")->click();
-    QCOMPARE(Messages::count(), boxes + 1);
+    QVERIFY(execute());
+    QTRY_COMPARE(Messages::count(), boxes + 1);
     QVERIFY(Messages::lastText().contains("日本.mp3"));
     QVERIFY(!QFile::exists(m_dir->filePath("list.m3u")));
 }
@@ -691,8 +730,8 @@ void TestForm1::failedSaveIsReportedAndChangesNothing()
     const QString target = m_dir->filePath("missing/list.m3u");
     SaveDialog::setNextFileName(m_dir->filePath("missing/list"));
     Messages::setNextAnswer(QMessageBox::Ok);
-    button("Command1")->click();
-    QVERIFY(Messages::lastText().contains(QDir::toNativeSeparators(target)));
+    QVERIFY(execute());
+    QTRY_VERIFY(Messages::lastText().contains(QDir::toNativeSeparators(target)));
     QCOMPARE(m_form->builder().selection().count(), 1);
     QVERIFY(m_form->isEnabled());
 }
@@ -701,7 +740,11 @@ void TestForm1::exitQuestion()
 {
     m_form->builder().addChosenFile("/m", "a.mp3");
     Messages::setNextAnswer(QMessageBox::No);
+    const int boxes = Messages::count();
     button("Command4")->click();
+    // Asked from the event loop once the click is over.
+    QCOMPARE(Messages::count(), boxes);
+    QTRY_COMPARE(Messages::count(), boxes + 1);
     QCOMPARE(Messages::last(),
              (Messages::Box{"Korvela", "هل تريد حقا الخروج من البرنامج", QMessageBox::Information,
                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes}));
@@ -710,7 +753,7 @@ void TestForm1::exitQuestion()
 
     Messages::setNextAnswer(QMessageBox::Yes);
     button("Command4")->click();
-    QVERIFY(!m_form->isVisible());
+    QTRY_VERIFY(!m_form->isVisible());
 }
 
 void TestForm1::aboutOpensTheAboutWindowModally()

@@ -225,14 +225,14 @@ void TestHlink::noMailProgramIsToldInAMessage()
 
 void TestHlink::drawsAnUnderlinedLinkInTheLinkColour_data()
 {
-    QTest::addColumn<int>("backstyle");
-    QTest::newRow("transparent") << 0;
-    QTest::newRow("opaque") << 1;
+    QTest::addColumn<Hlink::BackStyle>("backstyle");
+    QTest::newRow("transparent") << Hlink::Transparent;
+    QTest::newRow("opaque") << Hlink::Opaque;
 }
 
 void TestHlink::drawsAnUnderlinedLinkInTheLinkColour()
 {
-    QFETCH(int, backstyle);
+    QFETCH(Hlink::BackStyle, backstyle);
     const QColor linkColour(0, 0, 255);
     const QColor ground(0xC0, 0xFF, 0xC0);
     const QColor window(Qt::yellow);
@@ -257,7 +257,7 @@ void TestHlink::drawsAnUnderlinedLinkInTheLinkColour()
     link->setBackstyle(backstyle);
 
     const QImage image = parent.grab().toImage();
-    const QColor behind = backstyle == 0 ? ground : window;
+    const QColor behind = backstyle == Hlink::Transparent ? ground : window;
     int longestRun = 0;
     for (int y = 0; y < image.height(); ++y) {
         int run = 0;

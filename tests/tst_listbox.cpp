@@ -76,6 +76,8 @@ private slots:
     void rowsPaintedAgainFollowTheirChanges();
     void lineBreaksShowAsAMark();
     void cutRowsShowTheWholeTextAsToolTip();
+    void longToolTipsAreWrappedInsideTheScreen_data();
+    void longToolTipsAreWrappedInsideTheScreen();
 
 private:
     static constexpr int shownRows = 5;
@@ -564,6 +566,52 @@ void TestListBox::cutRowsShowTheWholeTextAsToolTip()
     QCOMPARE(tipAt(row(0)), own);
     QCOMPARE(tipAt(row(1)), longName);
     QCOMPARE(tipAt(QPoint(5, m_list->viewport()->height() - 2)), own);
+}
+
+void TestListBox::longToolTipsAreWrappedInsideTheScreen_data()
+{
+    // Names made of a part repeated until they are half as wide again as the screen (240
+    // characters are on a screen 1280 pixels wide).
+    QTest::addColumn<QString>("part");
+    QTest::newRow("one long word") << "n";
+    QTest::newRow("words") << "word ";
+    QTest::newRow("arabic words") << "أغنية ";
+}
+
+// A name longer than the screen is wide shows in a tip of several lines, inside the screen,
+// broken between words where it can and inside a word too long for a line (Qt breaks a tip only
+// between words), and read back whole once the breaks are taken out.
+void TestListBox::longToolTipsAreWrappedInsideTheScreen()
+{
+    QFETCH(QString, part);
+    const QFontMetrics metrics(QToolTip::font());
+    const int screenWidth = m_list->screen()->availableGeometry().width();
+    QString name = QStringLiteral("x.mp3");
+    while (metrics.horizontalAdvance(name) < screenWidth * 3 / 2)
+        name.prepend(part);
+    m_model->setStringList({name});
+    m_list->resize(120, 3 * m_list->rowHeight());
+    m_list->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
+    const QPoint point = m_list->visualRect(m_model->index(0)).center();
+    QHelpEvent help(QEvent::ToolTip, point, m_list->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(m_list->viewport(), &help);
+
+    QWidget *tip = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QTipLabel") && window->isVisible())
+            tip = window;
+    }
+    QVERIFY(tip);
+    const QRect screen = tip->screen()->availableGeometry();
+    QVERIFY2(
+        screen.contains(tip->geometry()),
+        qPrintable(QStringLiteral("%1 wide, the screen %2").arg(tip->width()).arg(screen.width())));
+    QVERIFY(tip->height() >= 2 * tip->fontMetrics().lineSpacing());
+    QString text = QToolTip::text();
+    text.remove(u'\n').remove(QChar(0x200E)).remove(QChar(0x200F));
+    QCOMPARE(text, name);
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(TestListBox)

@@ -12,6 +12,7 @@
 
 #include "testfiles.h"
 #include "testmessages.h"
+#include "testplaylist.h"
 #include "testprocess.h"
 
 #include <atomic>
@@ -28,6 +29,17 @@
 class TestPlaylistExport : public QObject
 {
     Q_OBJECT
+
+public:
+    enum class SaveFault {
+        FileSizeLimit,
+        DiskFull,
+        ReadOnly,
+        NoPermission,
+        FolderGone,
+        NameTooLong
+    };
+    Q_ENUM(SaveFault)
 
 private slots:
     void init();
@@ -53,6 +65,8 @@ private slots:
     void folderWithoutWriteAccess();
     void failedWriteLeavesTheOldFile_data();
     void failedWriteLeavesTheOldFile();
+    void saveFailureReasons_data();
+    void saveFailureReasons();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -96,7 +110,7 @@ void TestPlaylistExport::bytes()
     QFETCH(QByteArray, expected);
 
     const QString target = PlaylistExport::targetName(m_dir->filePath("list"));
-    const Outcome outcome = PlaylistExport::exportPlaylist(lines, target, encoding);
+    const Outcome outcome = TestPlaylist::exportPlaylist(lines, target, encoding);
     QVERIFY2(outcome.ok(), qPrintable(outcome.message));
     const QByteArray written = TestFiles::readAll(m_dir->filePath("list.m3u"));
     QCOMPARE(written, expected);
@@ -132,7 +146,7 @@ void TestPlaylistExport::targetName()
 void TestPlaylistExport::unencodableLinesWriteNothing()
 {
     const QString target = m_dir->filePath("list.m3u");
-    const Outcome outcome = PlaylistExport::exportPlaylist(
+    const Outcome outcome = TestPlaylist::exportPlaylist(
         {"/m/ok.mp3", "/m/日本.mp3", "/m/أغنية.mp3", "/m/😀.mp3"}, target, "windows-1256");
     QCOMPARE(outcome.status, Outcome::Status::Refused);
     // The message names the lines that cannot be written, and only those.
@@ -163,7 +177,8 @@ void TestPlaylistExport::selectionEncodesAsItsLines()
     QByteArray fromSelection;
     QByteArray fromLines;
     QVERIFY(PlaylistExport::encode(builder.selection(), &fromSelection, encoding).ok());
-    QVERIFY(PlaylistExport::encode(builder.lines(), &fromLines, encoding).ok());
+    QVERIFY(
+        TestPlaylist::encode(TestPlaylist::lines(builder.selection()), &fromLines, encoding).ok());
     QCOMPARE(fromSelection, fromLines);
     QCOMPARE(fromSelection.count("\r\n"), 3);
 
@@ -171,8 +186,9 @@ void TestPlaylistExport::selectionEncodesAsItsLines()
     const Outcome refused = PlaylistExport::encode(builder.selection(), &fromSelection, encoding);
     QCOMPARE(refused.ok(), encoding == "UTF-8");
     if (!refused.ok())
-        QCOMPARE(refused.message,
-                 PlaylistExport::encode(builder.lines(), &fromLines, encoding).message);
+        QCOMPARE(refused.message, TestPlaylist::encode(TestPlaylist::lines(builder.selection()),
+                                                       &fromLines, encoding)
+                                      .message);
 }
 
 // The system's own encoding: on Windows the ANSI code page, here the Arabic 1256, which writes an
@@ -202,7 +218,7 @@ void TestPlaylistExport::systemEncoding()
         QSKIP("needs the Arabic ANSI code page 1256");
 #endif
     const QString target = m_dir->filePath("list.m3u");
-    const Outcome outcome = PlaylistExport::exportPlaylist({"a.mp3", line}, target);
+    const Outcome outcome = TestPlaylist::exportPlaylist({"a.mp3", line}, target);
     if (expected.isEmpty()) {
         QCOMPARE(outcome.status, Outcome::Status::Refused);
         QVERIFY(outcome.message.contains(line));
@@ -232,12 +248,12 @@ void TestPlaylistExport::bigPlaylistEncodesAsItsTextWhole()
     const QByteArray expected = whole.encode(lines.join(QStringLiteral("\r\n")));
     QVERIFY(!whole.hasError());
     QByteArray bytes;
-    QVERIFY(PlaylistExport::encode(lines, &bytes, encoding).ok());
+    QVERIFY(TestPlaylist::encode(lines, &bytes, encoding).ok());
     QCOMPARE(bytes.size(), expected.size());
     QCOMPARE(bytes, expected);
 
     lines[19990] = QStringLiteral("/m/日本.mp3");
-    const Outcome refused = PlaylistExport::encode(lines, &bytes, encoding);
+    const Outcome refused = TestPlaylist::encode(lines, &bytes, encoding);
     QCOMPARE(refused.ok(), encoding == "UTF-8");
     if (!refused.ok()) {
         QVERIFY(refused.message.contains(BidiText::isolate(lines[19990])));
@@ -268,7 +284,7 @@ void TestPlaylistExport::busyThreadPoolDoesNotHoldTheEncodingUp()
     for (int i = 0; i < 20000; ++i)
         lines.append(QStringLiteral("/m/%1.mp3").arg(i));
     QByteArray bytes;
-    const bool encoded = PlaylistExport::encode(lines, &bytes, "UTF-8").ok();
+    const bool encoded = TestPlaylist::encode(lines, &bytes, "UTF-8").ok();
     release.release(threads);
     pool->waitForDone();
     QVERIFY(!heldUp);
@@ -279,7 +295,7 @@ void TestPlaylistExport::busyThreadPoolDoesNotHoldTheEncodingUp()
 void TestPlaylistExport::unknownEncodingWritesNothing()
 {
     const QString target = m_dir->filePath("list.m3u");
-    QCOMPARE(PlaylistExport::exportPlaylist({"a"}, target, "no-such-encoding").status,
+    QCOMPARE(TestPlaylist::exportPlaylist({"a"}, target, "no-such-encoding").status,
              Outcome::Status::Failed);
     QVERIFY(!QFile::exists(target));
 }
@@ -288,7 +304,7 @@ void TestPlaylistExport::replacesALongerFileEntirely()
 {
     const QString target = m_dir->filePath("list.m3u");
     QVERIFY(TestFiles::writeFile(target, QByteArray(5000, 'x')));
-    QVERIFY(PlaylistExport::exportPlaylist({"a.mp3", "b.mp3"}, target, "UTF-8").ok());
+    QVERIFY(TestPlaylist::exportPlaylist({"a.mp3", "b.mp3"}, target, "UTF-8").ok());
     QCOMPARE(TestFiles::readAll(target), QByteArray("a.mp3\r\nb.mp3"));
 }
 
@@ -297,9 +313,9 @@ void TestPlaylistExport::exportingTwiceGivesTheSameFile()
     const QString first = m_dir->filePath("one.m3u");
     const QString second = m_dir->filePath("two.m3u");
     const QStringList lines{"/m/a.mp3", "b.mp3"};
-    QVERIFY(PlaylistExport::exportPlaylist(lines, first).ok());
-    QVERIFY(PlaylistExport::exportPlaylist(lines, first).ok());
-    QVERIFY(PlaylistExport::exportPlaylist(lines, second).ok());
+    QVERIFY(TestPlaylist::exportPlaylist(lines, first).ok());
+    QVERIFY(TestPlaylist::exportPlaylist(lines, first).ok());
+    QVERIFY(TestPlaylist::exportPlaylist(lines, second).ok());
     QCOMPARE(TestFiles::readAll(first), TestFiles::readAll(second));
     QCOMPARE(TestFiles::readAll(first), QByteArray("/m/a.mp3\r\nb.mp3"));
 }
@@ -308,7 +324,7 @@ void TestPlaylistExport::targetThatIsAFolderFails()
 {
     QVERIFY(QDir(m_dir->path()).mkdir("list.m3u"));
     const QString target = m_dir->filePath("list.m3u");
-    const Outcome outcome = PlaylistExport::exportPlaylist({"a"}, target);
+    const Outcome outcome = TestPlaylist::exportPlaylist({"a"}, target);
     QCOMPARE(outcome.status, Outcome::Status::Failed);
     QVERIFY(outcome.message.contains(TestMessages::isolated(QDir::toNativeSeparators(target))));
     QVERIFY2(TestMessages::speaksOnlyArabic(outcome.message), qPrintable(outcome.message));
@@ -319,7 +335,7 @@ void TestPlaylistExport::missingFolderFails()
 {
     const QString folder = QDir::toNativeSeparators(m_dir->filePath("موسيقى"));
     const QString target = m_dir->filePath("موسيقى/list.m3u");
-    const Outcome outcome = PlaylistExport::exportPlaylist({"a"}, target);
+    const Outcome outcome = TestPlaylist::exportPlaylist({"a"}, target);
     QCOMPARE(outcome.status, Outcome::Status::Failed);
     QVERIFY(outcome.message.contains("غير موجود"));
     // The Arabic sentence names the file and the folder each set apart, left to right, so the
@@ -328,8 +344,6 @@ void TestPlaylistExport::missingFolderFails()
     QVERIFY(outcome.message.contains(TestMessages::isolated(folder)));
     QVERIFY2(TestMessages::speaksOnlyArabic(outcome.message), qPrintable(outcome.message));
 }
-
-namespace {} // namespace
 
 void TestPlaylistExport::folderWithoutWriteAccess_data()
 {
@@ -429,6 +443,105 @@ void TestPlaylistExport::failedWriteLeavesTheOldFile()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList({"list.m3u"}));
 #else
     QSKIP("needs a file size limit");
+#endif
+}
+
+void TestPlaylistExport::saveFailureReasons_data()
+{
+    QTest::addColumn<SaveFault>("fault");
+    QTest::addColumn<QString>("reason"); // "%1": the folder, set apart
+    const QString full =
+        QStringLiteral("لا تتسع المساحة الباقية على القرص لقائمة التشغيل، وقد يكون ممتلئاً.");
+    QTest::newRow("file-size limit") << SaveFault::FileSizeLimit << full;
+    QTest::newRow("full disk") << SaveFault::DiskFull << full;
+    QTest::newRow("read-only disk")
+        << SaveFault::ReadOnly << QStringLiteral("القرص الذي يحمل المجلد «%1» للقراءة فقط.");
+    QTest::newRow("no permission")
+        << SaveFault::NoPermission << QStringLiteral("لا يوجد إذن بالكتابة في المجلد «%1».");
+    QTest::newRow("folder gone") << SaveFault::FolderGone
+                                 << QStringLiteral("المجلد «%1» غير موجود.");
+    QTest::newRow("name too long")
+        << SaveFault::NameTooLong << QStringLiteral("اسم الملف أطول مما يقبله نظام الملفات.");
+}
+
+// Each reason the system gives for a failed save is told in its own sentence, never in the one
+// for a failure no reason fits (which would also pass for a full disk: "قد يكون ممتلئاً").
+void TestPlaylistExport::saveFailureReasons()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(SaveFault, fault);
+    QFETCH(QString, reason);
+    QString folder = m_dir->path();
+    QString name = QStringLiteral("list.m3u");
+    std::optional<TestProcess::SmallVolume> volume;
+    if (fault == SaveFault::DiskFull || fault == SaveFault::ReadOnly) {
+        folder = m_dir->filePath("volume");
+        QVERIFY(QDir().mkpath(folder));
+        volume.emplace(folder);
+        if (!volume->isMounted())
+            QSKIP("mounting a file system needs root");
+    }
+    switch (fault) {
+    case SaveFault::FileSizeLimit:
+        break;
+    case SaveFault::DiskFull: {
+        QFile filler(folder + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        while (filler.write(QByteArray(4096, 'f')) > 0) {
+        }
+        break;
+    }
+    case SaveFault::ReadOnly:
+        QVERIFY(volume->makeReadOnly());
+        break;
+    case SaveFault::NoPermission:
+        folder = m_dir->filePath("locked");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                         QFile::ExeOwner | QFile::ReadOther |
+                                                         QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner |
+                                                  QFile::ReadOther | QFile::ExeOther));
+        break;
+    case SaveFault::FolderGone:
+        folder = m_dir->filePath("gone");
+        break;
+    case SaveFault::NameTooLong:
+        name = QString(300, u'x') + ".m3u";
+        break;
+    }
+    const QString target = folder + QLatin1Char('/') + name;
+    const bool earlier = fault == SaveFault::FileSizeLimit;
+    if (earlier)
+        QVERIFY(TestFiles::writeFile(target, "old playlist"));
+
+    const QByteArray bytes(30, 'n');
+    QString message;
+    if (fault == SaveFault::NoPermission) {
+        message = TestProcess::asUnprivilegedUser(
+            [&] { return PlaylistExport::write(bytes, target).message; });
+    } else {
+        std::optional<TestProcess::FileSizeLimit> limit;
+        if (fault == SaveFault::FileSizeLimit)
+            limit.emplace(rlim_t(4));
+        const Outcome outcome = PlaylistExport::write(bytes, target);
+        QCOMPARE(outcome.status, Outcome::Status::Failed);
+        message = outcome.message;
+    }
+
+    const QString expected =
+        QStringLiteral("لم تُحفظ قائمة التشغيل في الملف «%1»، وبقي كل ملف موجود على حاله:\n%2")
+            .arg(TestMessages::isolated(QDir::toNativeSeparators(target)),
+                 reason.contains(u"%1")
+                     ? reason.arg(TestMessages::isolated(QDir::toNativeSeparators(folder)))
+                     : reason);
+    QVERIFY2(!message.contains(QStringLiteral("تعذرت الكتابة على القرص")) &&
+                 !message.contains(QStringLiteral("تعذر إنشاء الملف")),
+             qPrintable(message));
+    QCOMPARE(message, expected);
+    QCOMPARE(TestFiles::readAll(target), earlier ? QByteArray("old playlist") : "<missing>");
+#else
+    QSKIP("needs Linux mounts and a file size limit");
 #endif
 }
 

@@ -9,8 +9,8 @@ class TestPlaylistLine : public QObject
 private slots:
     void line_data();
     void line();
-    void canBeLine_data();
-    void canBeLine();
+    void fault_data();
+    void fault();
 };
 
 void TestPlaylistLine::line_data()
@@ -64,6 +64,24 @@ void TestPlaylistLine::line_data()
         << "Intro:Part1.mp3" << win << ".\\Intro:Part1.mp3";
     QTest::newRow("names only, leading colon") << false << "/m"
                                                << ":x.mp3" << unix << "./:x.mp3";
+    // VLC fails to open a bare name holding ";" or "*"; a byte-order mark that begins the
+    // first line is taken for the file's own.
+    QTest::newRow("names only, semicolon") << false << "/m"
+                                           << "a;b.mp3" << unix << "./a;b.mp3";
+    QTest::newRow("names only, semicolon on windows") << false << "C:\\m"
+                                                      << "a;b.mp3" << win << ".\\a;b.mp3";
+    QTest::newRow("names only, star") << false << "/m"
+                                      << "a*b.mp3" << unix << "./a*b.mp3";
+    QTest::newRow("names only, trailing star") << false << "/m"
+                                               << "ab.mp3*" << unix << "./ab.mp3*";
+    QTest::newRow("names only, byte-order mark")
+        << false << "/m" << QChar(0xFEFF) + QString("a.mp3") << unix
+        << QString("./") + QChar(0xFEFF) + "a.mp3";
+    QTest::newRow("byte-order mark inside the name")
+        << false << "/m"
+        << "a" + QString(QChar(0xFEFF)) + ".mp3" << unix << "a" + QString(QChar(0xFEFF)) + ".mp3";
+    QTest::newRow("full path keeps a semicolon") << true << "/m"
+                                                 << "a;b*.mp3" << unix << "/m/a;b*.mp3";
     QTest::newRow("full path keeps a colon") << true << "/m"
                                              << "Intro:Part1.mp3" << unix << "/m/Intro:Part1.mp3";
 }
@@ -78,27 +96,28 @@ void TestPlaylistLine::line()
     QCOMPARE(PlaylistLine::prefix(fullPath, folder, name, separator) + name, line);
 }
 
-void TestPlaylistLine::canBeLine_data()
+void TestPlaylistLine::fault_data()
 {
+    using Fault = PlaylistLine::Fault;
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("ok");
-    QTest::newRow("plain") << "a.mp3" << true;
-    QTest::newRow("blanks and signs") << " a b;*?:.mp3" << true;
-    QTest::newRow("line feed") << "a\nb.mp3" << false;
-    QTest::newRow("carriage return") << "a\rb.mp3" << false;
-    QTest::newRow("trailing line feed") << "a.mp3\n" << false;
+    QTest::addColumn<Fault>("fault");
+    QTest::newRow("plain") << "a.mp3" << Fault::None;
+    QTest::newRow("blanks and signs") << " a b;*?:.mp3" << Fault::None;
+    QTest::newRow("line feed") << "a\nb.mp3" << Fault::LineBreak;
+    QTest::newRow("carriage return") << "a\rb.mp3" << Fault::LineBreak;
+    QTest::newRow("trailing line feed") << "a.mp3\n" << Fault::LineBreak;
     // Players trim the end of a line.
-    QTest::newRow("trailing blank") << "a.mp3 " << false;
-    QTest::newRow("trailing tab") << "a.mp3\t" << false;
-    QTest::newRow("trailing no-break space") << "a.mp3\u00a0" << false;
-    QTest::newRow("only blanks") << "  " << false;
+    QTest::newRow("trailing blank") << "a.mp3 " << Fault::TrailingBlank;
+    QTest::newRow("trailing tab") << "a.mp3\t" << Fault::TrailingBlank;
+    QTest::newRow("trailing no-break space") << "a.mp3\u00a0" << Fault::TrailingBlank;
+    QTest::newRow("only blanks") << "  " << Fault::TrailingBlank;
 }
 
-void TestPlaylistLine::canBeLine()
+void TestPlaylistLine::fault()
 {
     QFETCH(QString, name);
-    QFETCH(bool, ok);
-    QCOMPARE(PlaylistLine::canBeLine(name), ok);
+    QFETCH(PlaylistLine::Fault, fault);
+    QCOMPARE(PlaylistLine::fault(name), fault);
 }
 
 QTEST_APPLESS_MAIN(TestPlaylistLine)

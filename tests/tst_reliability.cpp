@@ -9,21 +9,25 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "testfiles.h"
+#include "testlistings.h"
 #include "testmessages.h"
+#include "testplaylist.h"
 #include "testprocess.h"
 
 #include <optional>
 
 #ifdef Q_OS_UNIX
+#include <csignal>
 #include <unistd.h>
 #endif
-#ifdef Q_OS_LINUX
-#include <sys/mount.h>
-#endif
+
+using TestListings::listed;
+using TestListings::settled;
 
 // What the main window does with faults while saving, odd names on disk and any text in the
 // extension box: a clear message, nothing lost, no wrong line, no crash.
@@ -42,9 +46,10 @@ private slots:
 
     void saveFaults_data();
     void saveFaults();
+    void fileSizeLimitFailsOnlyTheSave();
     void oddNamesOnDisk_data();
     void oddNamesOnDisk();
-    void folderThatVanishesWhileShown();
+    void filesThatVanishWhileShownAreRefused();
     void folderDeeperThanTheOldPathLimit();
     void hugeFolder();
     void fullSmallFileSystem();
@@ -89,7 +94,7 @@ void TestReliability::saveFaults()
     QFETCH(QString, reason);
 
     m_form->builder().addAllFiles(QDir::toNativeSeparators("/music"), {"a.mp3", "b.mp3"});
-    const QStringList linesBefore = m_form->builder().lines();
+    const QStringList linesBefore = TestPlaylist::lines(m_form->builder().selection());
     QString chosen = m_dir->filePath("out/list");
     QByteArray earlier("earlier playlist");
     switch (fault) {
@@ -122,7 +127,7 @@ void TestReliability::saveFaults()
     Messages::setNextAnswer(QMessageBox::Yes);
     Messages::setNextAnswer(QMessageBox::Ok);
     const int boxes = Messages::count();
-    click("Command1");
+    QVERIFY(execute());
     const int asked = Messages::count() - boxes;
 #ifdef Q_OS_UNIX
     full.reset();
@@ -135,7 +140,7 @@ void TestReliability::saveFaults()
     QVERIFY2(message.contains(reason), qPrintable(message));
     // The reason is given in Arabic, not in the system's English words.
     QVERIFY2(TestMessages::speaksOnlyArabic(message), qPrintable(message));
-    QCOMPARE(m_form->builder().lines(), linesBefore);
+    QCOMPARE(TestPlaylist::lines(m_form->builder().selection()), linesBefore);
     if (fault == Fault::DiskFull)
         QCOMPARE(TestFiles::readAll(target), earlier);
     QCOMPARE(QDir(m_dir->filePath("out")).entryList(QDir::Files | QDir::Hidden),
@@ -144,9 +149,40 @@ void TestReliability::saveFaults()
     // The window goes on working: the next save succeeds.
     QVERIFY(m_form->isEnabled());
     SaveDialog::setNextFileName(m_dir->filePath("out/second"));
-    click("Command1");
+    QVERIFY(execute());
     QCOMPARE(TestFiles::readAll(m_dir->filePath("out/second.m3u")),
              QDir::toNativeSeparators("/music/a.mp3\r\n/music/b.mp3").toUtf8());
+}
+
+// A limit on the size of the files the program writes (ulimit -f, a quota enforced so) fails the
+// save with its message; it does not end the program. Tried in a child process that begins with
+// the signal's default action and sets up as the program's start does, since this test process
+// ignores the signal.
+void TestReliability::fileSizeLimitFailsOnlyTheSave()
+{
+#ifdef Q_OS_UNIX
+    m_form->builder().addAllFiles(QDir::toNativeSeparators("/music"), {"a.mp3", "b.mp3"});
+    const QString chosen = m_dir->filePath("out/list");
+    const QString failure = TestProcess::inChildProcess([&]() -> QString {
+        const TestProcess::FileSizeLimit limit{4};
+        if (!limit.isSet())
+            return "no file size limit";
+        std::signal(SIGXFSZ, SIG_DFL);
+        AppSetup::apply(*qApp);
+        SaveDialog::setNextFileName(chosen);
+        Messages::setNextAnswer(QMessageBox::Ok);
+        const int boxes = Messages::count();
+        click("Command1");
+        const QString message = Messages::lastText();
+        if (Messages::count() != boxes + 1 || !message.contains("ممتلئ") || !m_form->isVisible())
+            return "the failed save was not told: " + message;
+        return {};
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(QDir(m_dir->filePath("out")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+#else
+    QSKIP("needs a file size limit");
+#endif
 }
 
 void TestReliability::oddNamesOnDisk_data()
@@ -162,12 +198,18 @@ void TestReliability::oddNamesOnDisk_data()
 #ifdef Q_OS_WIN
     // Windows takes no "*", "?" or ":" in a name.
     QTest::newRow("pattern signs") << "a;b[c].mp3"
-                                   << "a;b[c].mp3";
+                                   << "./a;b[c].mp3";
 #else
     QTest::newRow("colon") << "Intro:Part1.mp3"
                            << "./Intro:Part1.mp3";
     QTest::newRow("pattern signs") << "a;b*c?.mp3"
-                                   << "a;b*c?.mp3";
+                                   << "./a;b*c?.mp3";
+    // The bytes of a UTF-8 byte-order mark begin the name, and are part of it: names are bytes
+    // here (the ANSI code pages of Windows have no such character to write).
+    QTest::newRow("byte-order mark")
+        << QChar(0xFEFF) + QString("song.mp3") << QString("./") + QChar(0xFEFF) + "song.mp3";
+    QTest::newRow("only a byte-order mark")
+        << QString(QChar(0xFEFF)) << "./" + QString(QChar(0xFEFF));
 #endif
     QTest::newRow("comment sign") << "#1.mp3"
                                   << "./#1.mp3";
@@ -181,15 +223,16 @@ void TestReliability::oddNamesOnDisk()
     QFETCH(QString, name);
     QFETCH(QString, bareLine);
     QVERIFY(TestFiles::writeFile(m_dir->filePath("music/" + name)));
-    QVERIFY(file1()->setPath(music()));
+    file1()->setPath(music());
+    QVERIFY(listed(*file1()));
     QCOMPARE(file1()->ListCount(), 1);
     QCOMPARE(file1()->List(0), name);
 
-    click("Command2");
+    QVERIFY(selectAll());
     m_form->findChild<QRadioButton *>("optB")->click();
-    click("Command2");
+    QVERIFY(selectAll());
     SaveDialog::setNextFileName(m_dir->filePath("out/list"));
-    click("Command1");
+    QVERIFY(execute());
     const QString fullLine = music() + QDir::separator() + name;
     QCOMPARE(TestFiles::readAll(m_dir->filePath("out/list.m3u")),
              (fullLine + "\r\n" + QDir::toNativeSeparators(bareLine)).toUtf8());
@@ -198,17 +241,52 @@ void TestReliability::oddNamesOnDisk()
     QVERIFY(QFileInfo::exists(QDir(music()).filePath(bareLine)));
 }
 
-void TestReliability::folderThatVanishesWhileShown()
+// Files deleted while their folder is shown are not chosen: a double-click (or Enter) names
+// the file, Select all tells how many in one message and adds the rest, and a folder that is
+// gone is said once. What was chosen before stays chosen and is saved.
+void TestReliability::filesThatVanishWhileShownAreRefused()
 {
-    QVERIFY(TestFiles::writeFile(m_dir->filePath("music/a.mp3")));
-    QVERIFY(file1()->setPath(music()));
-    QVERIFY(QDir(music()).removeRecursively());
+    for (const char *name : {"a.mp3", "b.mp3", "c.mp3"})
+        QVERIFY(TestFiles::writeFile(m_dir->filePath(QString("music/") + name)));
+    file1()->setPath(music());
+    QVERIFY(listed(*file1()));
+    const QString folder = TestMessages::isolated(music());
+    const QString a = music() + QDir::separator() + "a.mp3";
 
-    click("Command2"); // the name still shown is added; the playlist may name a lost file
+    QVERIFY(QFile::remove(m_dir->filePath("music/b.mp3")));
+    QVERIFY(QFile::remove(m_dir->filePath("music/c.mp3")));
+    const int boxes = Messages::count();
+    for (int i = 0; i < 3; ++i)
+        Messages::setNextAnswer(QMessageBox::Ok);
+    QVERIFY(selectAll());
+    QCOMPARE(TestPlaylist::lines(m_form->builder().selection()), QStringList{a});
+    QCOMPARE(Messages::count(), boxes + 1);
+    QCOMPARE(Messages::lastText(),
+             QString("لم تُضف ملفات لم تعد موجودة في المجلد «%1»: عددها 2.").arg(folder));
+
+    QVERIFY(QFile::remove(m_dir->filePath("music/a.mp3")));
+    QSignalSpy chosen(m_form.get(), &Form1::filesChosen);
+    file1()->setFocus();
+    file1()->setListIndex(0);
+    QTest::keyClick(file1(), Qt::Key_Return);
+    QVERIFY(chosen.wait());
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(Messages::count(), boxes + 2);
+    QCOMPARE(Messages::lastText(), QString("لم يُضف الملف «%1»: لم يعد موجوداً في المجلد «%2».")
+                                       .arg(TestMessages::isolated("a.mp3"), folder));
+
+    QVERIFY(QDir(music()).removeRecursively());
+    QVERIFY(selectAll());
+    QVERIFY(selectAll());
+    QCOMPARE(Messages::count(), boxes + 3);
+    QCOMPARE(Messages::lastText(),
+             QString("المجلد «%1» لم يعد موجوداً، فلم يُضف منه شيء.").arg(folder));
+    QCOMPARE(TestPlaylist::lines(m_form->builder().selection()), QStringList{a});
+
     SaveDialog::setNextFileName(m_dir->filePath("out/list"));
-    click("Command1"); // saves, then reads the vanished folder again
-    QCOMPARE(TestFiles::readAll(m_dir->filePath("out/list.m3u")),
-             (music() + QDir::separator() + "a.mp3").toUtf8());
+    QVERIFY(execute()); // saves, then reads the vanished folder again
+    QCOMPARE(TestFiles::readAll(m_dir->filePath("out/list.m3u")), a.toUtf8());
+    QVERIFY(settled(*file1()));
     QCOMPARE(file1()->Path(), music());
     QVERIFY(m_form->isEnabled());
 }
@@ -223,12 +301,13 @@ void TestReliability::folderDeeperThanTheOldPathLimit()
     const QString deep = QDir::toNativeSeparators(m_dir->filePath(relative));
     QVERIFY(deep.size() > 300);
     QVERIFY(TestFiles::writeFile(m_dir->filePath(relative + "/a.mp3")));
-    QVERIFY(file1()->setPath(deep));
+    file1()->setPath(deep);
+    QVERIFY(listed(*file1()));
     QCOMPARE(file1()->ListCount(), 1);
 
-    click("Command2");
+    QVERIFY(selectAll());
     SaveDialog::setNextFileName(m_dir->filePath(relative + "/list"));
-    click("Command1");
+    QVERIFY(execute());
     QCOMPARE(TestFiles::readAll(m_dir->filePath(relative + "/list.m3u")),
              (deep + QDir::separator() + "a.mp3").toUtf8());
 }
@@ -243,60 +322,31 @@ void TestReliability::hugeFolder()
             m_dir->filePath(QString("music/%1.mp3").arg(i, 6, 10, QChar(u'0')))));
     // The cut is told, naming the folder and both counts.
     Messages::setNextAnswer(QMessageBox::Ok);
-    QVERIFY(file1()->setPath(music()));
+    file1()->setPath(music());
+    const int boxes = Messages::count();
+    QVERIFY(listed(*file1()));
     QCOMPARE(file1()->ListCount(), ListBox::maxCount);
+    QTRY_COMPARE(Messages::count(), boxes + 1);
     for (const QString &part :
          {music(), QString::number(total), QString::number(ListBox::maxCount)})
         QVERIFY2(Messages::lastText().contains(part), qPrintable(Messages::lastText()));
 
-    click("Command2");
+    QVERIFY(selectAll());
     QCOMPARE(m_form->builder().selection().count(), ListBox::maxCount);
     // Another select all would pass the limit: refused whole, with a message.
     Messages::setNextAnswer(QMessageBox::Ok);
-    click("Command2");
+    QVERIFY(selectAll());
     QCOMPARE(m_form->builder().selection().count(), ListBox::maxCount);
+    QTRY_COMPARE(Messages::count(), boxes + 2);
     QVERIFY(Messages::lastText().contains("32767"));
 }
-
-#ifdef Q_OS_LINUX
-namespace {
-
-// Mounts a small file system of its own at `where`, for as long as it lives; only root can.
-class SmallVolume
-{
-public:
-    explicit SmallVolume(const QString &where)
-        : m_where(QFile::encodeName(where)),
-          m_mounted(geteuid() == 0 &&
-                    mount("korvela-test", m_where.constData(), "tmpfs", 0, "size=64k") == 0)
-    {}
-    ~SmallVolume() { unmount(); }
-    bool isMounted() const { return m_mounted; }
-    bool makeReadOnly()
-    {
-        return mount(nullptr, m_where.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-    void unmount()
-    {
-        if (m_mounted)
-            umount2(m_where.constData(), MNT_DETACH);
-        m_mounted = false;
-    }
-
-private:
-    QByteArray m_where;
-    bool m_mounted;
-};
-
-} // namespace
-#endif
 
 void TestReliability::fullSmallFileSystem()
 {
 #ifdef Q_OS_LINUX
     const QString where = m_dir->filePath("volume");
     QVERIFY(QDir().mkpath(where));
-    SmallVolume volume(where);
+    TestProcess::SmallVolume volume(where);
     if (!volume.isMounted())
         QSKIP("mounting a file system needs root");
     const QString target = where + "/list.m3u";
@@ -315,7 +365,7 @@ void TestReliability::fullSmallFileSystem()
     SaveDialog::setNextFileName(where + "/list");
     Messages::setNextAnswer(QMessageBox::Yes);
     Messages::setNextAnswer(QMessageBox::Ok);
-    click("Command1");
+    QVERIFY(execute());
     QVERIFY2(Messages::lastText().contains("ممتلئ"), qPrintable(Messages::lastText()));
     QCOMPARE(TestFiles::readAll(target), QByteArray("earlier playlist"));
     QCOMPARE(QDir(where).entryList(QDir::Files | QDir::Hidden),
@@ -330,7 +380,7 @@ void TestReliability::readOnlyFileSystem()
 #ifdef Q_OS_LINUX
     const QString where = m_dir->filePath("disc");
     QVERIFY(QDir().mkpath(where));
-    SmallVolume volume(where);
+    TestProcess::SmallVolume volume(where);
     if (!volume.isMounted())
         QSKIP("mounting a file system needs root");
     const QString target = where + "/list.m3u";
@@ -342,7 +392,7 @@ void TestReliability::readOnlyFileSystem()
         SaveDialog::setNextFileName(chosen);
         Messages::setNextAnswer(QMessageBox::Yes);
         Messages::setNextAnswer(QMessageBox::Ok);
-        click("Command1");
+        QVERIFY(execute());
         Messages::clearAnswers();
         const QString message = Messages::lastText();
         QVERIFY2(message.contains("للقراءة فقط"), qPrintable(message));
@@ -359,22 +409,24 @@ void TestReliability::volumeThatGoesAway()
 #ifdef Q_OS_LINUX
     const QString where = m_dir->filePath("stick");
     QVERIFY(QDir().mkpath(where));
-    SmallVolume volume(where);
+    TestProcess::SmallVolume volume(where);
     if (!volume.isMounted())
         QSKIP("mounting a file system needs root");
     QVERIFY(TestFiles::writeFile(where + "/a.mp3"));
     QVERIFY(TestFiles::writeFile(where + "/b.mp3"));
-    QVERIFY(file1()->setPath(where));
+    file1()->setPath(where);
+    QVERIFY(listed(*file1()));
     QCOMPARE(file1()->ListCount(), 2);
-    click("Command2");
+    QVERIFY(selectAll());
 
     volume.unmount();
     // What was chosen stays chosen; the list shows what the folder holds now.
-    QVERIFY(file1()->Refresh());
+    file1()->Refresh();
+    QVERIFY(listed(*file1()));
     QCOMPARE(file1()->ListCount(), 0);
     QCOMPARE(m_form->builder().selection().count(), 2);
     SaveDialog::setNextFileName(m_dir->filePath("out/list"));
-    click("Command1");
+    QVERIFY(execute());
     QCOMPARE(TestFiles::readAll(m_dir->filePath("out/list.m3u")),
              (where + "/a.mp3\r\n" + where + "/b.mp3").toUtf8());
 #else
@@ -416,12 +468,14 @@ void TestReliability::anyTextInTheExtensionBox()
 #endif
         QVERIFY(TestFiles::writeFile(m_dir->filePath(QString("music/") + QString::fromUtf8(name))));
     }
-    QVERIFY(file1()->setPath(music()));
+    file1()->setPath(music());
+    QVERIFY(listed(*file1()));
 
     auto *text1 = m_form->findChild<QLineEdit *>("Text1");
     text1->setMaxLength(32767);
     text1->setText(text);
     QCOMPARE(file1()->Pattern(), "*." + text);
+    QVERIFY(listed(*file1()));
     QStringList rows;
     for (int i = 0; i < file1()->ListCount(); ++i)
         rows.append(file1()->List(i));

@@ -104,13 +104,16 @@ def end_group(process):
 class Reader:
     """What the screen reader sees: the program's accessible objects and the events it sends."""
 
-    def __init__(self, pyatspi, glib, pid):
+    def __init__(self, pyatspi, glib):
         self.pyatspi = pyatspi
         self.context = glib.MainContext.default()
-        self.pid = pid
+        self.pid = None  # the program's, once it is started
         self.app = None
         self.children_changed = []  # (kind, source role, source name, child name)
         self.focused = []  # the control (for a row: its list or tree) as (role, name)
+        # Before the program starts: it asks the registry once, as it starts, which events are
+        # listened for, and only then hears of listeners registered later. A listener registered
+        # between the two was never told anything.
         pyatspi.Registry.registerEventListener(self.on_event, "object:children-changed",
                                                "object:state-changed:focused")
 
@@ -410,11 +413,12 @@ def main():
                 return 1
             Atspi.set_timeout(5000, 10000)
 
+            reader = Reader(pyatspi, GLib)
             korvela = subprocess.Popen(
                 [program], cwd=work, stdin=subprocess.DEVNULL, start_new_session=True,
                 env=dict(env, QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1",
                          QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
-            reader = Reader(pyatspi, GLib, korvela.pid)
+            reader.pid = korvela.pid
             if not check(reader.wait_for(lambda: reader.find_app() and
                                          reader.window("frame", "Korvela") and
                                          reader.showing(reader.window("frame", "Korvela")), 15),

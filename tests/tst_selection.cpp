@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "testplaylist.h"
+
 namespace {
 
 // A path written as on Windows ("C:\\Music\\a.mp3"), in the platform's own form: as written on
@@ -63,7 +65,6 @@ private slots:
     void namesWithLineBreaksAreRefused();
     void namesEndingInABlankAreRefused_data();
     void namesEndingInABlankAreRefused();
-    void namesThatAreNotTextAreRefused();
     void limitIsNeverPassed();
     void clearAll();
     void randomOperationsKeepBothListsLinked();
@@ -285,27 +286,6 @@ void TestSelection::namesEndingInABlankAreRefused()
     QCOMPARE(m_builder->selection().count(), 2);
 }
 
-void TestSelection::namesThatAreNotTextAreRefused()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    // A name that really holds the stand-in character is a file like any other.
-    const QString genuine = QString("ok%1.mp3").arg(QChar(QChar::ReplacementCharacter));
-    QFile file(dir.filePath(genuine));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    // A name of bytes that are not text reaches the builder with stand-ins and names no file.
-    const QString undecoded = QString("%1%1.mp3").arg(QChar(QChar::ReplacementCharacter));
-
-    const Outcome outcome = m_builder->addAllFiles(dir.path(), {undecoded, genuine});
-    QCOMPARE(outcome.status, Outcome::Status::Partial);
-    QVERIFY(outcome.message.contains(BidiText::isolate(undecoded)));
-    QVERIFY(!outcome.message.contains(genuine));
-    QVERIFY(outcome.message.contains("ترميز"));
-    QCOMPARE(displayed(*m_builder), QStringList({genuine}));
-    QCOMPARE(m_builder->addChosenFile(dir.path(), undecoded).status, Outcome::Status::Refused);
-}
-
 void TestSelection::limitIsNeverPassed()
 {
     QStringList names;
@@ -322,7 +302,7 @@ void TestSelection::limitIsNeverPassed()
     QCOMPARE(m_builder->selection().count(), PlaylistBuilder::maxEntries);
     QCOMPARE(m_builder->addChosenFile(n("C:\\m"), "more.mp3").status, Outcome::Status::Refused);
     QCOMPARE(m_builder->selection().count(), PlaylistBuilder::maxEntries);
-    QCOMPARE(m_builder->lines().last(), n("C:\\m\\last.mp3"));
+    QCOMPARE(TestPlaylist::lines(m_builder->selection()).last(), n("C:\\m\\last.mp3"));
 }
 
 void TestSelection::clearAll()

@@ -70,30 +70,30 @@ private slots:
 
 void TestShape::drawsOverWhatLiesBelow_data()
 {
-    QTest::addColumn<int>("drawMode");
-    QTest::addColumn<int>("borderStyle");
-    QTest::addColumn<int>("fillStyle");
+    QTest::addColumn<Shape::DrawMode>("drawMode");
+    QTest::addColumn<Shape::BorderStyle>("borderStyle");
+    QTest::addColumn<Shape::FillStyle>("fillStyle");
     QTest::addColumn<bool>("borderAnded"); // else copied
     QTest::addColumn<bool>("hasBorder");
     QTest::addColumn<bool>("filled"); // with white, copied
 
     QTest::newRow("AND, white inside: only the border shows, darkened")
-        << int(Shape::MaskPen) << int(Shape::Dash) << int(Shape::Filled) << true << true << false;
-    QTest::newRow("AND, hollow") << int(Shape::MaskPen) << int(Shape::Solid) << int(Shape::Hollow)
-                                 << true << true << false;
+        << Shape::MaskPen << Shape::Dash << Shape::Filled << true << true << false;
+    QTest::newRow("AND, hollow") << Shape::MaskPen << Shape::Solid << Shape::Hollow << true << true
+                                 << false;
     QTest::newRow("copy, white inside")
-        << int(Shape::CopyPen) << int(Shape::Dash) << int(Shape::Filled) << false << true << true;
+        << Shape::CopyPen << Shape::Dash << Shape::Filled << false << true << true;
     QTest::newRow("copy, hollow: a wide dashed border is solid")
-        << int(Shape::CopyPen) << int(Shape::Dash) << int(Shape::Hollow) << false << true << false;
-    QTest::newRow("copy, no border, white inside") << int(Shape::CopyPen) << int(Shape::Transparent)
-                                                   << int(Shape::Filled) << false << false << true;
+        << Shape::CopyPen << Shape::Dash << Shape::Hollow << false << true << false;
+    QTest::newRow("copy, no border, white inside")
+        << Shape::CopyPen << Shape::Transparent << Shape::Filled << false << false << true;
 }
 
 void TestShape::drawsOverWhatLiesBelow()
 {
-    QFETCH(int, drawMode);
-    QFETCH(int, borderStyle);
-    QFETCH(int, fillStyle);
+    QFETCH(Shape::DrawMode, drawMode);
+    QFETCH(Shape::BorderStyle, borderStyle);
+    QFETCH(Shape::FillStyle, fillStyle);
     QFETCH(bool, borderAnded);
     QFETCH(bool, hasBorder);
     QFETCH(bool, filled);

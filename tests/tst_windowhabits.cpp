@@ -8,6 +8,7 @@
 #include "modaldriver.h"
 #include "savedialog.h"
 #include "testwindows.h"
+#include "twips.h"
 #include "windowplacement.h"
 
 #include <QApplication>
@@ -17,9 +18,11 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -90,6 +93,33 @@ QList<bool> inkedColumns(QWidget *control)
     return inked;
 }
 
+// Fusion's dark colours, as Qt 6.5 and later give them under a dark desktop: light text on dark
+// grey, the shadow darker still.
+QPalette fusionDarkPalette()
+{
+    const QColor windowText(240, 240, 240);
+    const QColor window(50, 50, 50);
+    const QColor dark = window.darker(150);
+    QPalette fusion(windowText, window, window.lighter(150), dark, window.darker(130), windowText,
+                    window.darker(140));
+    fusion.setColor(QPalette::Midlight, window.darker(130).lighter(110));
+    fusion.setColor(QPalette::Shadow, dark.darker(135));
+    fusion.setColor(QPalette::HighlightedText, windowText);
+    fusion.setColor(QPalette::Highlight, QColor(48, 140, 198));
+    return fusion;
+}
+
+// A colour scheme as qt6ct stores it: the active colours of every palette role, in the order of
+// the roles, as "#aarrggbb" separated by commas.
+QPalette qt6ctScheme(const char *activeColours)
+{
+    QPalette scheme;
+    const QStringList colours = QString::fromLatin1(activeColours).split(u',');
+    for (int role = 0; role < colours.size() && role < QPalette::NColorRoles; ++role)
+        scheme.setColor(QPalette::ColorRole(role), QColor(colours.at(role).trimmed()));
+    return scheme;
+}
+
 } // namespace
 
 class TestWindowHabits : public QObject
@@ -117,20 +147,30 @@ private slots:
     void windowsOpenCentredByTheirFrame_data();
     void windowsOpenCentredByTheirFrame();
     void centredAgainOnceTheWindowIsOnTheScreen();
+    void aboutAndHelpWindowsAreDialogsOfTheMainWindow();
+    void aThemesFontsChangeNoControl_data();
+    void aThemesFontsChangeNoControl();
+    void mainWindowKeepsItsDesignedSize_data();
+    void mainWindowKeepsItsDesignedSize();
+    void windowsMinimisedUnderADialogComeBack_data();
+    void windowsMinimisedUnderADialogComeBack();
 
 private:
     QPalette m_standard;
+    QFont m_standardFont;
 };
 
 void TestWindowHabits::initTestCase()
 {
     AppSetup::apply(*qApp);
     m_standard = QApplication::palette();
+    m_standardFont = QApplication::font();
 }
 
 void TestWindowHabits::cleanup()
 {
     QApplication::setPalette(m_standard);
+    QApplication::setFont(m_standardFont); // and no font for a kind of control
     SaveDialog::setNextFileName(std::nullopt);
     Messages::clearAnswers();
 }
@@ -392,26 +432,75 @@ void TestWindowHabits::tabComesIntoTheOptionsOnTheCheckedOne()
 
 void TestWindowHabits::helpTextIsReadableUnderLightAndDarkSchemes_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::newRow("standard") << false;
-    QTest::newRow("dark") << true;
+    QTest::addColumn<QPalette>("scheme");
+    QTest::newRow("standard") << QApplication::palette();
+    QTest::newRow("dark") << darkPalette();
+    QTest::newRow("Fusion light")
+        << std::unique_ptr<QStyle>(QStyleFactory::create("Fusion"))->standardPalette();
+    QTest::newRow("Fusion dark") << fusionDarkPalette();
+    // The schemes that qt6ct ships, as it stores them.
+    QTest::newRow("qt6ct airy") << qt6ctScheme(
+        "#ff000000, #ffdcdcdc, #ffdcdcdc, #ff5e5c5b, #ff646464, #ffe1e1e1, #ff000000, #ff0a0a0a, "
+        "#ff0a0a0a, #ffc8c8c8, #ffffffff, #ffe7e4e0, #ff0986d3, #ff0a0a0a, #ff0986d3, #ffa70b06, "
+        "#ff5c5b5a, #ffffffff, #ff646464, #ff050505, #80000000");
+    QTest::newRow("qt6ct darker") << qt6ctScheme(
+        "#ffffffff, #ff424245, #ff979797, #ff5e5c5b, #ff302f2e, #ff4a4947, #ffffffff, #ffffffff, "
+        "#ffffffff, #ff3d3d3d, #ff222020, #ffe7e4e0, #ff12608a, #fff9f9f9, #ff0986d3, #ffa70b06, "
+        "#ff5c5b5a, #ffffffff, #ff3f3f36, #ffffffff, #80ffffff");
+    QTest::newRow("qt6ct dusk") << qt6ctScheme(
+        "#ff000000, #ff7f7f7f, #ffffffff, #ffcbc7c4, #ff7f7f7f, #ffb8b5b2, #ff000000, #ffffffff, "
+        "#ff000000, #ff7f7f7f, #ff7f7f7f, #ff707070, #ff308cc6, #ffffffff, #ff0000ff, #ffff00ff, "
+        "#ff7f7f7f, #ff000000, #ff7f7f7f, #ff000000, #80000000");
+    QTest::newRow("qt6ct ia_ora") << qt6ctScheme(
+        "#ff000000, #ffeff3f7, #ffffffff, #ffe9e7e3, #ffc7cbce, #ffa0a0a4, #ff000000, #ffffffff, "
+        "#ff000000, #ffeff3f7, #ffeff3f7, #ffb8bbbe, #ff4965ae, #ffffffff, #ff0000ff, #ffff00ff, "
+        "#ffeff3f7, #ff000000, #ffffffdc, #ff000000, #80000000");
+    QTest::newRow("qt6ct sand") << qt6ctScheme(
+        "#ff000000, #ffffffdc, #ff979797, #ff5e5c5b, #ff302f2e, #ff4a4947, #ff000000, #ff000000, "
+        "#ff000000, #ffffffdc, #ffffffdc, #ffe7e4e0, #ff5f5b5d, #fff9f9f9, #ff0986d3, #ffa70b06, "
+        "#ffffffdc, #ff000000, #ff3f3f36, #ff000000, #80000000");
+    QTest::newRow("qt6ct simple") << qt6ctScheme(
+        "#ff000000, #ffefebe7, #ffffffff, #ffcbc7c4, #ff9f9d9a, #ffb8b5b2, #ff000000, #ffffffff, "
+        "#ff000000, #ffffffff, #ffefebe7, #ffb1aeab, #ff308cc6, #ffffffff, #ff0000ff, #ffff0000, "
+        "#fff7f5f3, #ff000000, #ffffffdc, #ff000000, #80000000");
+    QTest::newRow("qt6ct waves") << qt6ctScheme(
+        "#ffb0b0b0, #ff010b2c, #ff979797, #ff5e5c5b, #ff302f2e, #ff4a4947, #ffb0b0b0, #ffb0b0b0, "
+        "#ffb0b0b0, #ff010b2c, #ff010b2c, #ffb0b0b0, #ff302f2e, #ffb0b0b0, #ff0986d3, #ffa70b06, "
+        "#ff5c5b5a, #ffffffff, #ff0a0a0a, #ffffffff, #80b0b0b0");
 }
 
+// The help text is drawn in the window frame colour's ground with the highlighted-text colour,
+// as the design has it, wherever the two read well together; where a scheme makes them too
+// close (qt6ct's "darker": a light shadow colour under a light highlighted text), the scheme's
+// darkest and lightest colours stand in, light text on the dark ground as in the design.
 void TestWindowHabits::helpTextIsReadableUnderLightAndDarkSchemes()
 {
-    QFETCH(bool, dark);
-    if (dark)
-        QApplication::setPalette(darkPalette());
-    const QPalette scheme = QApplication::palette();
+    QFETCH(QPalette, scheme);
+    QApplication::setPalette(scheme);
 
     Form3 help(nullptr);
     help.print(Form3::helpText());
-    // The window frame colour behind, the highlighted-text colour for the text.
     const QColor ground = help.palette().color(QPalette::Window);
     const QColor ink = help.palette().color(QPalette::WindowText);
-    QCOMPARE(ground, scheme.color(QPalette::Shadow));
-    QCOMPARE(ink, scheme.color(QPalette::HighlightedText));
     QVERIFY2(contrast(ground, ink) >= 4.5, qPrintable(ground.name() + " " + ink.name()));
+    const QColor shadow = scheme.color(QPalette::Shadow);
+    const QColor highlightedText = scheme.color(QPalette::HighlightedText);
+    if (contrast(shadow, highlightedText) >= 4.5) {
+        QCOMPARE(ground, shadow);
+        QCOMPARE(ink, highlightedText);
+    } else {
+        QColor darkest = shadow;
+        QColor lightest = shadow;
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const QColor colour = scheme.color(QPalette::ColorRole(role));
+            if (role == QPalette::NoRole || colour.alpha() != 255)
+                continue;
+            darkest = luminance(colour) < luminance(darkest) ? colour : darkest;
+            lightest = luminance(colour) > luminance(lightest) ? colour : lightest;
+        }
+        QCOMPARE(ground, darkest);
+        QCOMPARE(ink, lightest);
+    }
 
     // And drawn so: the first words stand out against the ground.
     const QImage image = help.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -476,6 +565,163 @@ void TestWindowHabits::centredAgainOnceTheWindowIsOnTheScreen()
     window.move(10, 10);
     QApplication::processEvents();
     QCOMPARE(window.frameGeometry().topLeft(), QPoint(10, 10));
+}
+
+// The about and help windows are dialogs of the main window, which a window manager keeps above
+// it and minimises, if at all, with it: the help window too, although the about window that
+// opens it closes first.
+void TestWindowHabits::aboutAndHelpWindowsAreDialogsOfTheMainWindow()
+{
+    Form1 main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QStringList dialogsOfTheMainWindow;
+    const auto note = [&](QWidget *dialog) {
+        if (dialog->windowType() == Qt::Dialog && dialog->windowHandle() &&
+            dialog->windowHandle()->transientParent() == main.windowHandle())
+            dialogsOfTheMainWindow.append(dialog->objectName());
+    };
+    ModalDriver script({
+        ModalDriver::on<Form2>([&](Form2 *about) {
+            note(about);
+            ModalDriver::clickLater(about->findChild<QPushButton *>("Command1"));
+        }),
+        ModalDriver::on<Form3>([&](Form3 *help) {
+            note(help);
+            ModalDriver::clickLater(help->findChild<QPushButton *>("Command1"));
+        }),
+    });
+    main.findChild<QPushButton *>("Command5")->click();
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QCOMPARE(dialogsOfTheMainWindow, (QStringList{"Form2", "Form3"}));
+}
+
+void TestWindowHabits::aThemesFontsChangeNoControl_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("main") << "Form1";
+    QTest::newRow("about") << "Form2";
+    QTest::newRow("help") << "Form3";
+}
+
+// A desktop theme's fonts (qt6ct sets one, "Noto Sans,9" say, as the program's font and every
+// kind of control's, after the program has set its own) change no control's font, in a window
+// open then or opened afterwards: the captions keep their widths and the rows their heights.
+void TestWindowHabits::aThemesFontsChangeNoControl()
+{
+    QFETCH(QString, window);
+    const auto fonts = [](const QWidget *form) {
+        QStringList described;
+        for (const QWidget *control : form->findChildren<QWidget *>()) {
+            const QFont font = control->font();
+            described.append(
+                QStringLiteral("%1 %2: %3 %4 %5%6")
+                    .arg(control->metaObject()->className(), control->objectName(), font.family())
+                    .arg(font.pointSizeF())
+                    .arg(font.weight())
+                    .arg(font.italic() ? " italic" : ""));
+        }
+        return described;
+    };
+    const std::unique_ptr<QWidget> open = TestWindows::make(window);
+    const QStringList designed = fonts(open.get());
+
+    QFont theme(QStringLiteral("Noto Sans"), 9);
+    theme.setItalic(true);
+    QApplication::setFont(theme);
+    for (const char *kind : {"QPushButton", "QRadioButton", "QAbstractItemView", "QLineEdit",
+                             "QLabel", "QGroupBox", "QTreeView", "QListView"})
+        QApplication::setFont(theme, kind);
+    // Told to every control as the running program's event loop tells them.
+    QEvent changed(QEvent::ApplicationFontChange);
+    for (QWidget *control : QApplication::allWidgets())
+        QCoreApplication::sendEvent(control, &changed);
+    QCOMPARE(fonts(open.get()), designed);
+    QCOMPARE(fonts(TestWindows::make(window).get()), designed);
+}
+
+void TestWindowHabits::mainWindowKeepsItsDesignedSize_data()
+{
+    QTest::addColumn<Qt::WindowState>("state");
+    QTest::newRow("maximised") << Qt::WindowMaximized;
+    QTest::newRow("full screen") << Qt::WindowFullScreen;
+}
+
+// A window manager may maximise the main window, which has no maximise button (openbox ignores
+// the hints that say so): it is put back at once to its designed size, where it stood.
+void TestWindowHabits::mainWindowKeepsItsDesignedSize()
+{
+    QFETCH(Qt::WindowState, state);
+    Form1 main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    const QRect placed = main.geometry();
+    QCOMPARE(placed.size(), Twips::size(11535, 7170));
+
+    main.setWindowState(state);
+    QCOMPARE(main.windowState(), state);
+    QTRY_COMPARE(main.windowState(), Qt::WindowNoState);
+    QTRY_COMPARE(main.geometry(), placed);
+}
+
+void TestWindowHabits::windowsMinimisedUnderADialogComeBack_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QStringList>("minimised");
+    QTest::newRow("about window") << "Form2" << QStringList{"Form2"};
+    // As openbox minimises a dialog: with the window it belongs to.
+    QTest::newRow("about window with the main window") << "Form2" << QStringList{"Form2", "Form1"};
+    QTest::newRow("main window under the about window") << "Form2" << QStringList{"Form1"};
+    QTest::newRow("help window with the main window") << "Form3" << QStringList{"Form3", "Form1"};
+}
+
+// A window minimised while a modal window is up would leave nothing of the program on a screen
+// without a task bar, and the program could not go on until it came back: it comes back at once,
+// with the modal window active.
+void TestWindowHabits::windowsMinimisedUnderADialogComeBack()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QStringList, minimised);
+    Form1 main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    bool wereMinimised = false;
+    bool cameBack = false;
+    const auto window = [&](QWidget *modal, const QString &name) {
+        return name == main.objectName() ? static_cast<QWidget *>(&main) : modal;
+    };
+    QList<ModalDriver::Step> steps;
+    if (dialog == "Form3") {
+        steps.append(ModalDriver::on<Form2>([](Form2 *about) {
+            ModalDriver::clickLater(about->findChild<QPushButton *>("Command1"));
+        }));
+    }
+    steps.append([&](QWidget *modal) {
+        if (!modal || modal->objectName() != dialog)
+            return false;
+        wereMinimised = true;
+        for (const QString &name : std::as_const(minimised)) {
+            QWidget *target = window(modal, name);
+            target->setWindowState(target->windowState() | Qt::WindowMinimized);
+            wereMinimised = wereMinimised && target->isMinimized();
+        }
+        return true;
+    });
+    steps.append([&](QWidget *modal) {
+        if (!modal || main.isMinimized() || modal->isMinimized() ||
+            QApplication::activeWindow() != modal)
+            return false;
+        cameBack = true;
+        modal->close();
+        return true;
+    });
+    ModalDriver script(steps, ModalDriver::Then::WaitForDeadline, 5000);
+    main.findChild<QPushButton *>("Command5")->click();
+
+    QVERIFY2(script.finished(), qPrintable(script.report()));
+    QVERIFY(wereMinimised);
+    QVERIFY(cameBack);
+    QVERIFY(!main.isMinimized());
 }
 
 QTEST_MAIN(TestWindowHabits)

@@ -1,12 +1,14 @@
 #pragma once
 
-#include <QSemaphore>
+#include <QFuture>
+#include <QList>
 #include <QThread>
-#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <atomic>
-#include <memory>
+#include <limits>
+#include <type_traits>
+#include <vector>
 
 // Work that falls into parts done side by side: how many parts `count` items make when each
 // part is to hold at least `least` of them, one part per core at most.
@@ -15,28 +17,84 @@ inline int partsFor(qsizetype count, qsizetype least)
     return int(std::clamp<qsizetype>(count / least, 1, std::max(1, QThread::idealThreadCount())));
 }
 
-// Runs work(part) for every part from 0 to parts - 1 on this thread and on threads of the
-// global pool, and returns when all are done. Each thread takes the next part not yet taken,
-// so this thread never waits for a pool thread that has not started (the pool may be busy with
-// other work): it does those parts itself. The parts must not wait for each other.
+// Runs work(part) for every part from 0 to parts - 1 and returns when all are done: part 0 on
+// this thread, the others through Qt Concurrent on the global pool. Waiting for a part that no
+// pool thread has started yet runs it here instead (QFuture::waitForFinished() takes it back
+// from the pool's queue), so a pool busy with other work, such as slow folders being read,
+// never holds this thread up, and the work may itself run on a pool thread. The parts must not
+// wait for each other. QtConcurrent::blockingMap() would not do: it queues its work on the pool
+// and only waits, so with every pool thread busy it waits for one to come free, and forever when
+// the busy threads are waiting the same way.
 template <typename Work> void inParallel(int parts, const Work &work)
 {
-    struct Shared
-    {
-        std::atomic<int> next{0};
-        QSemaphore done;
-    };
-    const auto shared = std::make_shared<Shared>();
-    // A pool thread that starts after the last part was taken finds nothing left to do and
-    // touches nothing but the shared counters.
-    const auto runParts = [shared, parts, &work] {
-        for (int part = shared->next++; part < parts; part = shared->next++) {
-            work(part);
-            shared->done.release();
+    QList<QFuture<void>> others;
+    others.reserve(std::max(0, parts - 1));
+    for (int part = 1; part < parts; ++part)
+        others.append(QtConcurrent::run([&work, part] { work(part); }));
+    work(0);
+    for (QFuture<void> &other : others)
+        other.waitForFinished();
+}
+
+// The first `limit` of the `count` items itemAt(0) to itemAt(count - 1) in the order of a
+// comparison that makeOrder() makes: cut into parts that are sorted side by side, then merged in
+// pairs, also side by side, each merge keeping no more than `limit`. Every part and every merge
+// makes a comparison of its own on the thread that runs it, so that a comparison may hold a
+// QCollator, which is not to be shared between threads. Items the comparison holds equal keep
+// their order, except where the limit cuts a part: a part's first `limit` are then found by
+// std::nth_element, which keeps no order among equals, so a cut needs a total order (as the
+// file list's names have). The comparison is used itself rather than sort keys made once per
+// item: for file names of about 48 characters a key costs about as much time to make as it
+// saves, and takes more memory than the name.
+template <typename ItemAt, typename MakeOrder>
+auto sortedInParts(qsizetype count, const ItemAt &itemAt, const MakeOrder &makeOrder,
+                   qsizetype limit = std::numeric_limits<qsizetype>::max())
+{
+    using Item = std::decay_t<decltype(itemAt(qsizetype(0)))>;
+    using Run = std::vector<Item>;
+    // A part costs more than it saves below a few thousand items (its thread may have to wait for
+    // a core), and each part more is one more merge.
+    constexpr qsizetype leastPart = 2048;
+    constexpr int mostParts = 8;
+    const int parts = std::min(partsFor(count, leastPart), mostParts);
+    std::vector<Run> runs(static_cast<size_t>(parts));
+    inParallel(parts, [&](int part) {
+        const qsizetype first = count * part / parts;
+        const qsizetype last = count * (part + 1) / parts;
+        const auto order = makeOrder();
+        const auto before = [&order](const Item &a, const Item &b) { return order(a, b); };
+        Run &run = runs[size_t(part)];
+        run.reserve(size_t(last - first));
+        for (qsizetype i = first; i < last; ++i)
+            run.push_back(itemAt(i));
+        if (qsizetype(run.size()) > limit) {
+            std::nth_element(run.begin(), run.begin() + limit, run.end(), before);
+            run.resize(size_t(limit));
+            std::sort(run.begin(), run.end(), before);
+        } else {
+            std::stable_sort(run.begin(), run.end(), before);
         }
-    };
-    for (int thread = 1; thread < parts; ++thread)
-        QThreadPool::globalInstance()->start(runParts);
-    runParts();
-    shared->done.acquire(parts);
+    });
+    // Merged in pairs, the earlier part first among equals.
+    while (runs.size() > 1) {
+        std::vector<Run> merged((runs.size() + 1) / 2);
+        inParallel(int(merged.size()), [&](int pair) {
+            Run &into = merged[size_t(pair)];
+            const size_t left = 2 * size_t(pair);
+            if (left + 1 == runs.size()) {
+                into = std::move(runs[left]);
+                return;
+            }
+            const Run &a = runs[left];
+            const Run &b = runs[left + 1];
+            const auto order = makeOrder();
+            into.resize(std::min(a.size() + b.size(), size_t(limit)));
+            auto ia = a.cbegin();
+            auto ib = b.cbegin();
+            for (Item &item : into)
+                item = ib == b.cend() || (ia != a.cend() && !order(*ib, *ia)) ? *ia++ : *ib++;
+        });
+        runs = std::move(merged);
+    }
+    return std::move(runs.front());
 }
