@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "accessiblecontrols.h"
 #include "appsetup.h"
 #include "biditext.h"
 #include "commandbutton.h"
@@ -165,8 +166,10 @@ void Form1::createControls()
     ET->setAccessibleName(Label3D2->caption());
     File1->setAccessibleName(Label3D3->caption());
     List1->setAccessibleName(Label3D4->caption());
+    // The box is named once, by its caption: its frame, which shows no caption, is a plain
+    // pane. What its first text means is said after the name.
     Text1->setAccessibleName(Label3D1->caption().trimmed());
-    Frame4->setAccessibleName(Label3D1->caption().trimmed());
+    Text1->setAccessibleDescription(QStringLiteral(". تعني كل الملفات"));
 
     // The folder tree has the focus when the window opens.
     ET->setFocus();
@@ -252,6 +255,21 @@ void Form1::tellFilesLeftOut(bool cut, bool unreadable)
     m_messages->post(programName, sentences.join(u'\n'), QMessageBox::Information);
 }
 
+void Form1::announceChosen(int before)
+{
+    const int now = List1->ListCount();
+    const QString total = QString::number(now);
+    QString text;
+    if (now == before + 1)
+        text = QStringLiteral("أضيف ملف واحد، ومجموع الملفات المطلوبة %1").arg(total);
+    else if (now > before)
+        text = QStringLiteral("أضيفت الملفات: %1، ومجموع الملفات المطلوبة %2")
+                   .arg(QString::number(now - before), total);
+    else if (now == before - 1)
+        text = QStringLiteral("حُذف ملف واحد، ومجموع الملفات المطلوبة %1").arg(total);
+    AccessibleControls::announce(this, text);
+}
+
 void Form1::Form_Load()
 {
     m_builder.setPathMode(true);
@@ -271,9 +289,15 @@ void Form1::File1_Listed(bool shown)
     if (shown)
         m_toldGone.clear();
     // A folder that cannot be shown leaves the file list as it was, and says nothing; the
-    // tree's highlight then goes back to the folder that the list shows.
-    if (std::exchange(m_folderAsked, false))
+    // tree's highlight then goes back to the folder that the list shows. A screen reader is
+    // told how many files a folder shown holds.
+    if (std::exchange(m_folderAsked, false)) {
+        if (shown) {
+            AccessibleControls::announce(
+                this, QStringLiteral("عدد الملفات في المجلد: %1").arg(File1->ListCount()));
+        }
         ET->selectPath(File1->Path());
+    }
 }
 
 void Form1::Text1_Change()
@@ -323,6 +347,7 @@ void Form1::choose(const QStringList &names, bool all)
 void Form1::addChoice(const Choice &choice)
 {
     const FileListBox::Absence &absence = *choice.absence;
+    const int before = List1->ListCount();
     const QString folder = BidiText::isolate(choice.folder);
     if (absence.folderGone) {
         // Said once for the folder, however often its files are chosen.
@@ -375,12 +400,15 @@ void Form1::addChoice(const Choice &choice)
                          outcome.status == Outcome::Status::Failed ? QMessageBox::Critical
                                                                    : QMessageBox::Warning);
     }
+    announceChosen(before);
     emit filesChosen();
 }
 
 void Form1::List1_DblClick()
 {
+    const int before = List1->ListCount();
     m_builder.removeEntry(List1->ListIndex());
+    announceChosen(before);
 }
 
 void Form1::optA_Click()
@@ -449,10 +477,15 @@ void Form1::Command1_Click()
                 showSaving(true);
                 onDisk(
                     this, [bytes, target] { return PlaylistExport::write(bytes, target); },
-                    [this](const Outcome &written) {
+                    [this, target](const Outcome &written) {
                         showSaving(false);
                         m_exporting = false;
                         tell(written);
+                        if (written.status != Outcome::Status::Failed) {
+                            AccessibleControls::announce(
+                                this, QStringLiteral("حُفظت قائمة التشغيل في «%1».")
+                                          .arg(BidiText::isolate(target)));
+                        }
                         File1->Refresh();
                         emit exportFinished();
                     });
@@ -482,6 +515,7 @@ void Form1::Command2_Click()
 void Form1::Command3_Click()
 {
     m_builder.clearAll();
+    AccessibleControls::announce(this, QStringLiteral("حُذفت الملفات المطلوبة كلها"));
 }
 
 void Form1::Command4_Click()

@@ -80,6 +80,8 @@ private:
     void showSaving(bool saving);
     void tell(const Outcome &outcome);
     void tellFilesLeftOut(bool cut, bool unreadable);
+    // Tells screen-reader users how the chosen files changed since they were `before` many.
+    void announceChosen(int before);
 
     PlaylistBuilder m_builder;
     QByteArray m_encoding;

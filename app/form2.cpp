@@ -1,5 +1,6 @@
 #include "form2.h"
 
+#include "accessiblecontrols.h"
 #include "appsetup.h"
 #include "commandbutton.h"
 #include "dialogkeys.h"
@@ -128,6 +129,12 @@ void Form2::createControls()
                         QStringLiteral("Label3D2_1"), Twips::rect(1440, 2280, 2700, 765));
     Label3D2[2] = place(shadowedLabel(this, QStringLiteral(":"), 21.75),
                         QStringLiteral("Label3D2_2"), Twips::rect(4200, 2280, 630, 765));
+    // A screen reader reads the credit line whole, from its first label, as one text of enough
+    // words to be read when the window opens; the colon and the name are part of it.
+    Label3D2[0]->setAccessibleName(QStringLiteral("%1%2 %3").arg(
+        Label3D2[0]->caption().trimmed(), Label3D2[2]->caption(), Label3D2[1]->caption()));
+    AccessibleControls::setPartOfAnother(Label3D2[1]);
+    AccessibleControls::setPartOfAnother(Label3D2[2]);
     // The number stands in an isolate of its own, so that it reads left to right inside the
     // Arabic line, its groups in their order.
     Label3D1 = place(

@@ -1,6 +1,7 @@
 #include "form3.h"
 
 #include "appsetup.h"
+#include "accessiblecontrols.h"
 #include "commandbutton.h"
 #include "dialogkeys.h"
 #include "twips.h"
@@ -99,6 +100,9 @@ void Form3::print(const QString &text)
     const int lineHeight = fontMetrics().height();
     QString line;
     const auto endLine = [&] {
+        // A screen reader reads what the window shows line by line, each where it stands.
+        AccessibleControls::addTextLine(this, line,
+                                        QRect(0, m_printPosition.y(), width(), lineHeight));
         m_printed.append({m_printPosition, line});
         line.clear();
         // A new line begins at the leading edge.
@@ -118,12 +122,6 @@ void Form3::print(const QString &text)
     // The print ends with a line break of its own, so the next print starts below.
     endLine();
     update();
-
-    // A screen reader reads what the window shows as its description.
-    QStringList shown;
-    for (const PrintedLine &printed : std::as_const(m_printed))
-        shown.append(printed.text);
-    setAccessibleDescription(shown.join(u'\n'));
 }
 
 void Form3::focusWindowChanged(QWindow *focusWindow)

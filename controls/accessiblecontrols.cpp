@@ -10,7 +10,14 @@
 #include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
+
+#ifdef KORVELA_ATSPI
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#endif
 
 #include <optional>
 #include <utility>
@@ -18,19 +25,73 @@
 
 namespace {
 
+// Tells screen readers that a state of the object has changed. Qt 6.4's bridge to the
+// accessibility bus of Linux desktops passes on only the checked, active, disabled and focused
+// states; the others (the expanded state of a folder, which Orca says as "expanded" or
+// "collapsed") are sent here on the bridge's own connection to that bus, from the object's path
+// there, as the bridge sends the ones it knows. A bridge that sends them too costs a repeated
+// notice, which screen readers drop.
+void tellStateChange(QAccessibleInterface *object, QAccessible::State changed,
+                     [[maybe_unused]] const char *atSpiState, [[maybe_unused]] bool on)
+{
+    if (!QAccessible::isActive() || !object)
+        return;
+    QAccessibleStateChangeEvent event(object, changed);
+    QAccessible::updateAccessibility(&event);
+#ifdef KORVELA_ATSPI
+    QDBusConnection bus(QStringLiteral("a11y"));
+    if (!bus.isConnected())
+        return;
+    const QString path =
+        QStringLiteral("/org/a11y/atspi/accessible/%1").arg(QAccessible::uniqueId(object));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        path, QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"));
+    signal << QString::fromLatin1(atSpiState) << int(on) << 0
+           << QVariant::fromValue(QDBusVariant(0)) << QVariant::fromValue(QVariantMap());
+    bus.send(signal);
+#endif
+}
+
+const char *const partOfAnotherProperty = "korvelaPartOfAnother";
+
+// Whether a screen reader meets the control on its own, hidden or not: not a rectangle, which
+// only decorates what it frames, nor a control whose text another one reads with its own.
+bool isExposable(const QWidget *control)
+{
+    return !qobject_cast<const Shape *>(control) &&
+           !control->property(partOfAnotherProperty).toBool();
+}
+
 // The children a screen reader meets in a container: the controls that show when it shows.
-// Controls kept hidden, which the user never sees, are left out, and so are the rectangles,
-// which only decorate what they frame.
+// Controls kept hidden, which the user never sees, are left out, and so are those that are not
+// exposed at all.
 QList<QWidget *> shownChildren(const QWidget *container)
 {
     QList<QWidget *> shown;
     for (QObject *object : container->children()) {
         auto *child = qobject_cast<QWidget *>(object);
-        if (child && !child->isWindow() && child->isVisibleTo(container) &&
-            !qobject_cast<Shape *>(child))
+        if (child && !child->isWindow() && child->isVisibleTo(container) && isExposable(child))
             shown.append(child);
     }
     return shown;
+}
+
+// Screen readers hear nothing of the controls they do not meet: the rectangles that the about
+// window shows and hides ten times a second, the hidden box that counts the steps (a window
+// that has just closed is still told of, and so is a control as it is hidden). Events of other
+// objects go on to the platform, as they would without this handler.
+void passExposedOnly(QAccessibleEvent *event)
+{
+    if (QObject *object = event->object(); object && object->isWidgetType()) {
+        const auto *control = static_cast<const QWidget *>(object);
+        const bool hiddenOnPurpose =
+            !control->isWindow() && control->isHidden() && event->type() != QAccessible::ObjectHide;
+        if (!isExposable(control) || hiddenOnPurpose)
+            return;
+    }
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(passExposedOnly);
 }
 
 // A window or a frame, whose children are only those it shows.
@@ -251,8 +312,10 @@ public:
         const auto forget = [this] { forgetRows(); };
         QAbstractItemModel *model = tree->model();
         m_connections = {
-            QObject::connect(tree, &QTreeView::expanded, tree, forget),
-            QObject::connect(tree, &QTreeView::collapsed, tree, forget),
+            QObject::connect(tree, &QTreeView::expanded, tree,
+                             [this](const QModelIndex &index) { toggled(index, true); }),
+            QObject::connect(tree, &QTreeView::collapsed, tree,
+                             [this](const QModelIndex &index) { toggled(index, false); }),
             QObject::connect(model, &QAbstractItemModel::rowsInserted, tree, forget),
             QObject::connect(model, &QAbstractItemModel::rowsRemoved, tree, forget),
             QObject::connect(model, &QAbstractItemModel::rowsMoved, tree, forget),
@@ -348,6 +411,18 @@ private:
         return entry;
     }
 
+    // The entry's branch opened or closed: its rows change, and so does its state.
+    void toggled(const QModelIndex &index, bool expanded)
+    {
+        forgetRows();
+        if (!QAccessible::isActive() || rowOf(index) < 0)
+            return;
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        tellStateChange(item(index), changed, "expanded", expanded);
+    }
+
     void forgetRows()
     {
         m_rows.reset();
@@ -365,7 +440,8 @@ private:
     QList<QMetaObject::Connection> m_connections;
 };
 
-// Only a frame with a border shows its caption; one without is a plain pane.
+// Only a frame with a border shows its caption, and a frame that shows a caption is a group
+// named by it; any other is a plain pane, which screen readers pass over.
 class FrameAccessible : public ContainerAccessible
 {
 public:
@@ -373,18 +449,58 @@ public:
 
     QAccessible::Role role() const override
     {
-        return frame()->borderStyle() == Frame::None ? QAccessible::Pane : QAccessible::Grouping;
+        return shownCaption().isEmpty() && widget()->accessibleName().isEmpty()
+                   ? QAccessible::Pane
+                   : QAccessible::Grouping;
     }
 
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return frame()->borderStyle() == Frame::None ? QString() : frame()->caption().trimmed();
+            return shownCaption();
         return ContainerAccessible::text(t);
     }
 
 private:
     const Frame *frame() const { return static_cast<const Frame *>(widget()); }
+    QString shownCaption() const
+    {
+        return frame()->borderStyle() == Frame::None ? QString() : frame()->caption().trimmed();
+    }
+};
+
+// The object name of a window's announcement: a widget of no size that screen readers meet as
+// a notification while it is shown.
+const QString announcementName = QStringLiteral("qt_korvela_announcement");
+// The object name of a line of text that a window draws itself.
+const QString textLineName = QStringLiteral("qt_korvela_textline");
+
+// A line of text drawn by its window, named by its text, where it is drawn.
+class TextLineAccessible : public QAccessibleWidget
+{
+public:
+    explicit TextLineAccessible(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::StaticText)
+    {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? widget()->accessibleName() : QString();
+    }
+};
+
+// A window's announcement, which screen readers speak as it is shown: its text is its name.
+class AnnouncementAccessible : public QAccessibleWidget
+{
+public:
+    explicit AnnouncementAccessible(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::Notification)
+    {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? widget()->accessibleName() : QString();
+    }
 };
 
 QAccessibleInterface *controlInterface(const QString &className, QObject *object)
@@ -413,6 +529,10 @@ QAccessibleInterface *controlInterface(const QString &className, QObject *object
         return new ContainerAccessible(widget, QAccessible::Dialog);
     if (className == QLatin1String("QWidget") && widget->isWindow())
         return new ContainerAccessible(widget, QAccessible::Window);
+    if (className == QLatin1String("QWidget") && widget->objectName() == announcementName)
+        return new AnnouncementAccessible(widget);
+    if (className == QLatin1String("QWidget") && widget->objectName() == textLineName)
+        return new TextLineAccessible(widget);
     return nullptr;
 }
 
@@ -434,10 +554,59 @@ void notifyFolderEntry(ExplorerTree *tree, const QModelIndex &index, QAccessible
     QAccessible::updateAccessibility(&entryEvent);
 }
 
+void announce(QWidget *control, const QString &text)
+{
+    // With no screen reader there is no one to tell.
+    if (!control || text.isEmpty() || !QAccessible::isActive())
+        return;
+    QWidget *window = control->window();
+    auto *note = window->findChild<QWidget *>(announcementName, Qt::FindDirectChildrenOnly);
+    QTimer *shown = note ? note->findChild<QTimer *>() : nullptr;
+    if (!note) {
+        note = new QWidget(window);
+        note->setObjectName(announcementName);
+        note->setFocusPolicy(Qt::NoFocus);
+        note->setAttribute(Qt::WA_TransparentForMouseEvents);
+        note->setGeometry(0, 0, 0, 0);
+        note->hide();
+        // Shown long enough for a screen reader to ask what it says, then gone from the
+        // window's controls.
+        shown = new QTimer(note);
+        shown->setSingleShot(true);
+        shown->setInterval(5000);
+        QObject::connect(shown, &QTimer::timeout, note, &QWidget::hide);
+    }
+    install();
+    // Showing it is what screen readers hear; one already shown is shown anew.
+    note->hide();
+    note->setAccessibleName(text);
+    note->show();
+    shown->start();
+}
+
+void setPartOfAnother(QWidget *control)
+{
+    control->setProperty(partOfAnotherProperty, true);
+}
+
+QWidget *addTextLine(QWidget *window, const QString &text, const QRect &place)
+{
+    install();
+    auto *line = new QWidget(window);
+    line->setObjectName(textLineName);
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->setFocusPolicy(Qt::NoFocus);
+    line->setAccessibleName(text);
+    line->setGeometry(place);
+    line->show();
+    return line;
+}
+
 void install()
 {
     static const bool installed = [] {
         QAccessible::installFactory(controlInterface);
+        QAccessible::installUpdateHandler(passExposedOnly);
         return true;
     }();
     Q_UNUSED(installed);

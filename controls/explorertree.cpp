@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSet>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QTreeWidgetItemIterator>
@@ -49,6 +50,19 @@ QStringList readSubfolders(const QString &folder)
     const QCollator collator = nameCollator(true);
     std::sort(names.begin(), names.end(), nameOrder(collator));
     return names;
+}
+
+// Runs on a worker thread, once the subfolders are shown: those of them that hold folders the
+// tree would show in turn. Each is read only until its first folder.
+QSet<QString> subfoldersHoldingFolders(const QString &folder, const QStringList &names)
+{
+    QSet<QString> parents;
+    const QDir parent(folder);
+    for (const QString &name : names) {
+        if (QDirIterator(parent.filePath(name), QDir::Dirs | QDir::NoDotAndDotDot).hasNext())
+            parents.insert(name);
+    }
+    return parents;
 }
 
 // Stands in for the subfolders until they are read, so the entry can be expanded.
@@ -336,8 +350,26 @@ void ExplorerTree::currentChanged(const QModelIndex &current, const QModelIndex 
     // Not QTreeView's, whose notice counts the hidden header among the entries.
     // NOLINTNEXTLINE(bugprone-parent-virtual-call): the skip is the point
     QAbstractItemView::currentChanged(current, previous);
-    if (hasFocus())
+    if (hasFocus() && !m_takingFocus)
         AccessibleControls::notifyFolderEntry(this, current, QAccessible::Focus);
+}
+
+void ExplorerTree::focusInEvent(QFocusEvent *event)
+{
+    // The current entry is told after the tree itself, which Qt tells of after this handler:
+    // screen readers say the last one told, so coming into the tree says the current folder.
+    m_takingFocus = true;
+    QTreeWidget::focusInEvent(event);
+    m_takingFocus = false;
+    if (!QAccessible::isActive())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus())
+                AccessibleControls::notifyFolderEntry(this, currentIndex(), QAccessible::Focus);
+        },
+        Qt::QueuedConnection);
 }
 
 void ExplorerTree::selectionChanged(const QItemSelection &selected,
@@ -456,7 +488,9 @@ void ExplorerTree::startReading(QTreeWidgetItem *item)
         const bool again = loaded->data(0, ReadingRole).toInt() == ReadingAgain;
         loaded->setData(0, ReadingRole, NotReading);
         const QString path = pathOf(loaded);
-        showChildren(loaded, watcher->result());
+        const QStringList names = watcher->result();
+        showChildren(loaded, names);
+        lookInto(loaded, names);
         if (again && loaded->isExpanded())
             startReading(loaded);
         emit folderLoaded(path);
@@ -469,6 +503,27 @@ void ExplorerTree::startReading(QTreeWidgetItem *item)
 // entries whose folder is gone are removed, new names are inserted in their sorted place, and
 // the entries that remain are the same items as before, with their own subfolders, expansion,
 // selection and current state.
+void ExplorerTree::lookInto(QTreeWidgetItem *item, const QStringList &names)
+{
+    auto *watcher = new QFutureWatcher<QSet<QString>>(this);
+    const QPersistentModelIndex index(indexFromItem(item));
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, index] {
+        watcher->deleteLater();
+        QTreeWidgetItem *folder = index.isValid() ? itemFromIndex(index) : nullptr;
+        if (!folder)
+            return;
+        const QSet<QString> parents = watcher->result();
+        for (int row = 0; row < folder->childCount(); ++row) {
+            QTreeWidgetItem *child = folder->child(row);
+            if (!pathOf(child).isEmpty())
+                showArrow(child, parents.contains(child->text(0)));
+        }
+        emit subfoldersLookedInto(pathOf(folder));
+    });
+    watcher->setFuture(QtConcurrent::run(subfoldersHoldingFolders,
+                                         QDir::fromNativeSeparators(pathOf(item)), names));
+}
+
 void ExplorerTree::showChildren(QTreeWidgetItem *item, const QStringList &names)
 {
     // Removing the selected entry would let the view select a neighbour instead.
@@ -513,7 +568,8 @@ void ExplorerTree::showChildren(QTreeWidgetItem *item, const QStringList &names)
 }
 
 // A remaining entry keeps what it shows. One read without subfolders has lost its expand
-// arrow: it gets its placeholder back, so that it can be expanded and read again.
+// arrow: it gets its placeholder back, so that it can be expanded and read again, until it is
+// known to hold no folders.
 void ExplorerTree::keepChild(QTreeWidgetItem *child) const
 {
     if (child->childCount() > 0 || child->data(0, ReadingRole).toInt() != NotReading)
@@ -521,4 +577,16 @@ void ExplorerTree::keepChild(QTreeWidgetItem *child) const
     child->setExpanded(false);
     child->setData(0, StateRole, Unread);
     addPlaceholder(child);
+}
+
+// The expand arrow of an entry not yet read, or read without subfolders, follows what was
+// found inside it: only an entry that holds folders can be expanded.
+void ExplorerTree::showArrow(QTreeWidgetItem *child, bool holdsFolders) const
+{
+    if (child->data(0, ReadingRole).toInt() != NotReading || child->isExpanded())
+        return;
+    if (holdsFolders)
+        keepChild(child);
+    else if (child->data(0, StateRole).toInt() == Unread)
+        qDeleteAll(child->takeChildren());
 }

@@ -9,7 +9,8 @@
 // other mounted volumes (the drives on Windows). A folder's subfolders are read in the
 // background each time it is expanded (with those shown open inside it), so a big or slow
 // folder never freezes the window; a new reading is merged into the entries shown, so those
-// that remain keep their state.
+// that remain keep their state. Once they are shown, it is found out, in the background too,
+// which of them hold folders: only those keep their expand arrow.
 //
 // It is not a view of QFileSystemModel, which would need more than it saves: that model has one
 // root, so the top level of home, root and volumes would take a proxy model over it; it reads
@@ -50,12 +51,16 @@ signals:
     void OnDirChanged();
     // Subfolders of an expanded entry have been read and shown (for tests and the benchmark).
     void folderLoaded(const QString &path);
+    // It is known which of those subfolders hold folders, and only they show an expand arrow
+    // (for tests).
+    void subfoldersLookedInto(const QString &path);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void focusInEvent(QFocusEvent *event) override;
     void selectionChanged(const QItemSelection &selected,
                           const QItemSelection &deselected) override;
 
@@ -66,11 +71,16 @@ private:
     void loadChildren(QTreeWidgetItem *item);
     void startReading(QTreeWidgetItem *item);
     void showChildren(QTreeWidgetItem *item, const QStringList &names);
+    // Finds out in the background which of the subfolders shown hold folders, and takes the
+    // expand arrow from the others.
+    void lookInto(QTreeWidgetItem *item, const QStringList &names);
     void keepChild(QTreeWidgetItem *child) const;
+    void showArrow(QTreeWidgetItem *child, bool holdsFolders) const;
 
     QString m_path;
     QPersistentModelIndex m_pressedName;
     QPersistentModelIndex m_shown;
+    bool m_takingFocus = false;
     QIcon m_folderIcon;
     QIcon m_driveIcon;
 };

@@ -196,11 +196,30 @@ void ListBox::currentChanged(const QModelIndex &current, const QModelIndex &prev
     // tells screen readers of the list instead of the row.
     // NOLINTNEXTLINE(bugprone-parent-virtual-call): the skip is the point
     QAbstractItemView::currentChanged(current, previous);
-    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
-        QAccessibleEvent event(this, QAccessible::Focus);
-        event.setChild(current.row());
-        QAccessible::updateAccessibility(&event);
-    }
+    if (!m_takingFocus)
+        tellCurrentRow();
+}
+
+void ListBox::focusInEvent(QFocusEvent *event)
+{
+    // Screen readers settle on the last control told to have the focus. Qt tells of the list
+    // only after this handler, in which the view may also make its first row current: the row
+    // is told after the list, so that the row is what the reader says, not "list with 6 items".
+    m_takingFocus = true;
+    QListView::focusInEvent(event);
+    m_takingFocus = false;
+    if (QAccessible::isActive())
+        QMetaObject::invokeMethod(this, &ListBox::tellCurrentRow, Qt::QueuedConnection);
+}
+
+void ListBox::tellCurrentRow()
+{
+    const QModelIndex current = currentIndex();
+    if (!QAccessible::isActive() || !current.isValid() || !hasFocus())
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(current.row());
+    QAccessible::updateAccessibility(&event);
 }
 
 void ListBox::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)

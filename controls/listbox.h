@@ -81,6 +81,7 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void selectionChanged(const QItemSelection &selected,
                           const QItemSelection &deselected) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     // QListView's settings for other layouts, which this list box does not follow: every row
@@ -107,9 +108,13 @@ private:
     void updateScrollBars();
     // Tells screen readers that the rows from first to last have come or are about to go.
     void announceRows(QAccessible::Event event, int first, int last);
+    // Tells screen readers that the current row has the focus, if the list has it.
+    void tellCurrentRow();
 
     mutable int m_rowHeight = 0; // 0 until measured
     // Where the pointer was last seen over the viewport, from its events; none once it left.
     std::optional<QPoint> m_pointer;
+    // While the list takes the focus: its current row is told once the list has been.
+    bool m_takingFocus = false;
     QList<QMetaObject::Connection> m_rowConnections;
 };

@@ -1,6 +1,10 @@
 #include "messages.h"
 
-#include <QTextBoundaryFinder>
+#include "linebreaks.h"
+#include "messagetext.h"
+
+#include <QLabel>
+#include <QLayout>
 
 #include <memory>
 
@@ -11,18 +15,6 @@ namespace {
 QList<QMessageBox::StandardButton> nextAnswers;
 Box lastBox;
 int shownCount = 0;
-
-// Runs of more characters than this without a blank may wrap anywhere: no word is as long.
-constexpr qsizetype longRun = 24;
-
-constexpr QChar lineBreakMark(0x21B5);    // DOWNWARDS ARROW WITH CORNER LEFTWARDS
-constexpr QChar breakOpportunity(0x200B); // ZERO WIDTH SPACE
-
-bool isLineBreak(QChar c)
-{
-    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x0085) ||
-           c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-}
 
 // Line breaks inside isolates (paths and names) become marks; the message's own stay.
 QString markLineBreaks(const QString &text)
@@ -36,8 +28,8 @@ QString markLineBreaks(const QString &text)
             ++depth;
         else if (c == QChar(0x2069) && depth > 0)
             --depth;
-        if (depth > 0 && isLineBreak(c)) {
-            result += lineBreakMark;
+        if (depth > 0 && LineBreaks::isLineBreak(c)) {
+            result += LineBreaks::mark;
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i; // one mark for a carriage return and line feed
         } else {
@@ -47,46 +39,11 @@ QString markLineBreaks(const QString &text)
     return result;
 }
 
-// A long run gets a break opportunity between every two characters as the user sees them
-// (never inside a letter with its marks, an emoji or a surrogate pair).
-QString breakableRun(QStringView run)
-{
-    QString result;
-    result.reserve(run.size() * 2);
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, run.data(), run.size());
-    qsizetype from = 0;
-    while (graphemes.toNextBoundary() > 0) {
-        const qsizetype to = graphemes.position();
-        if (from > 0)
-            result += breakOpportunity;
-        result += run.mid(from, to - from);
-        from = to;
-    }
-    return result;
-}
-
 } // namespace
 
 QString displayed(const QString &text)
 {
-    const QString marked = markLineBreaks(text);
-    QString result;
-    result.reserve(marked.size());
-    qsizetype start = 0;
-    while (start < marked.size()) {
-        qsizetype end = start;
-        while (end < marked.size() && !marked[end].isSpace())
-            ++end;
-        const QStringView run = QStringView(marked).mid(start, end - start);
-        if (run.size() > longRun)
-            result += breakableRun(run);
-        else
-            result += run;
-        while (end < marked.size() && marked[end].isSpace())
-            result += marked[end++];
-        start = end;
-    }
-    return result;
+    return markLineBreaks(text);
 }
 
 namespace {
@@ -97,9 +54,26 @@ std::unique_ptr<QMessageBox> create(QWidget *parent, const QString &title, const
                                     QMessageBox::StandardButton defaultButton,
                                     QMessageBox::Icon icon)
 {
-    auto box = std::make_unique<QMessageBox>(icon, title, displayed(text), buttons, parent);
+    const QString shown = displayed(text);
+    auto box = std::make_unique<QMessageBox>(icon, title, shown, buttons, parent);
     box->setTextFormat(Qt::PlainText);
     box->setLayoutDirection(Qt::RightToLeft);
+    // Qt's label lays a line out in the direction of its first letter and wraps a long path
+    // only where it has room to spare: ours stands in its place, with the same text.
+    auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (label && box->layout()) {
+        auto *paragraphs = new MessageText(shown, box.get());
+        paragraphs->setObjectName(QStringLiteral("messageText"));
+        paragraphs->setTextInteractionFlags(label->textInteractionFlags());
+        paragraphs->setContentsMargins(label->contentsMargins());
+        // The layout hands back the label's place, and the box keeps what it shows.
+        const std::unique_ptr<QLayoutItem> replaced(
+            box->layout()->replaceWidget(label, paragraphs));
+        if (replaced)
+            label->hide();
+        else
+            paragraphs->hide();
+    }
     box->setDefaultButton(defaultButton);
     return box;
 }

@@ -14,9 +14,10 @@ QMessageBox::StandardButton ask(QWidget *parent, const QString &title, const QSt
 // Tells the user something; returns when the box is closed.
 void tell(QWidget *parent, const QString &title, const QString &text, QMessageBox::Icon icon);
 
-// The text as a box shows it. A line break inside a path or a name (text set apart as a unit
-// left to right) shows as a mark, "↵", so that the name stays on its line; a long run without
-// a break opportunity (a long path or name) may wrap after any character.
+// The text as a box shows it, and as a screen reader reads it. A line break inside a path or a
+// name (text set apart as a unit left to right) shows as a mark, "↵", so that the name stays on
+// its line. Each line of the text is a right-to-left paragraph, and a long path or name wraps
+// between any two characters where it does not fit; nothing is put into the text for that.
 QString displayed(const QString &text);
 
 // For tests: the next box not yet answered shows nothing and returns this answer; each call

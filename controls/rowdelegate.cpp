@@ -1,5 +1,7 @@
 #include "rowdelegate.h"
 
+#include "linebreaks.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
@@ -12,23 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-// Characters that end a line of text.
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x000A: // line feed
-    case 0x000B: // line tabulation
-    case 0x000C: // form feed
-    case 0x000D: // carriage return
-    case 0x0085: // next line
-    case 0x2028: // line separator
-    case 0x2029: // paragraph separator
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Rows with an icon, a check box or wrapped text are the general delegate's.
 bool isPlainRow(const QStyleOptionViewItem &row)
@@ -199,10 +184,14 @@ bool RowDelegate::looksTooWide(const QString &text, const QFontMetricsF &metrics
 
 QString RowDelegate::displayText(const QVariant &value, const QLocale &locale) const
 {
-    QString text = QStyledItemDelegate::displayText(value, locale);
-    if (std::any_of(text.cbegin(), text.cend(), isLineBreak))
-        std::replace_if(text.begin(), text.end(), isLineBreak, QChar(0x21B5)); // ↵
-    return text;
+    // Marked from the name itself: Qt's own text has turned its line feeds into line
+    // separators already, which would split a carriage return and line feed into two breaks.
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        if (std::any_of(text.cbegin(), text.cend(), LineBreaks::isLineBreak))
+            return LineBreaks::marked(text);
+    }
+    return QStyledItemDelegate::displayText(value, locale);
 }
 
 bool RowDelegate::isElided(const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -104,16 +104,31 @@ void TestAccessibility::everyControlHasARoleAndAName()
         QCOMPARE(::tabStops(), tabStops);
 }
 
+// The help text is read line by line as it is shown: one text a line, top to bottom, each where
+// the window draws it, and nothing else holds it.
 void TestAccessibility::helpWindowOffersItsTextToScreenReaders()
 {
     Form3 help(nullptr);
     help.show();
     QVERIFY(QTest::qWaitForWindowExposed(&help));
     QApplication::setActiveWindow(&help);
-    QTRY_VERIFY(!help.accessibleDescription().isEmpty());
+    QTRY_VERIFY(!help.printedLines().isEmpty());
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&help);
-    QCOMPARE(accessible->text(QAccessible::Description),
-             Form3::helpText().split(QStringLiteral("\n\r")).join(u'\n'));
+    QVERIFY(accessible);
+    QStringList lines;
+    int previousTop = -1;
+    for (int i = 0; i < accessible->childCount(); ++i) {
+        QAccessibleInterface *child = accessible->child(i);
+        if (child->role() != QAccessible::StaticText)
+            continue;
+        lines.append(child->text(QAccessible::Name));
+        const QRect place = child->rect();
+        QVERIFY(place.top() > previousTop);
+        previousTop = place.top();
+        QVERIFY(accessible->rect().contains(place.center()));
+    }
+    QCOMPARE(lines, Form3::helpText().split(QStringLiteral("\n\r")));
+    QVERIFY(accessible->text(QAccessible::Description).isEmpty());
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -3,9 +3,11 @@
 #include "filelistbox.h"
 #include "form1.h"
 #include "messages.h"
+#include "messagetext.h"
 #include "modaldriver.h"
 #include "savedialog.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -68,6 +70,7 @@ private slots:
     void questionsAsShown();
     void messageBoxShowsNamesWhole_data();
     void messageBoxShowsNamesWhole();
+    void messageLinesReadRightToLeft();
     void saveDialogSpeaksArabicAndTakesArabicFolderNames();
     void saveDialogOpensOnAFolderThatExists_data();
     void saveDialogOpensOnAFolderThatExists();
@@ -117,7 +120,7 @@ void TestDialogs::questionsAsShown()
     } shown;
     ModalDriver driver({ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
         shown.title = box->windowTitle();
-        shown.text = box->text().remove(QChar(0x200B)); // where a long path may wrap
+        shown.text = box->text();
         shown.icon = box->icon();
         shown.buttons = box->standardButtons();
         shown.rightToLeft = box->layoutDirection() == Qt::RightToLeft;
@@ -189,30 +192,42 @@ void TestDialogs::messageBoxShowsNamesWhole()
     // The box as the program shows it, looked at while it is up.
     struct Seen
     {
-        int labelWidth = 0;
-        int unbreakableWidth = 0;
+        bool textShown = false;
+        QString text;
+        QString boxText;
+        QString accessibleName;
+        QStringList lines;
+        int room = 0;
+        bool heightFits = false;
+        QFont font;
         QRect frame;
         QRect screen;
-        QString text;
     };
     std::optional<Seen> seen;
     ModalDriver driver(
         {ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
-            const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-            if (label)
-                seen = Seen{label->width(), label->minimumSizeHint().width(), box->frameGeometry(),
-                            box->screen()->availableGeometry(), label->text()};
+            if (auto *text = box->findChild<MessageText *>()) {
+                QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(text);
+                seen = Seen{text->isVisible(),
+                            text->text(),
+                            box->text(),
+                            accessible ? accessible->text(QAccessible::Name) : QString(),
+                            text->shownLines(text->width()),
+                            text->contentsRect().width(),
+                            text->height() >= text->heightForWidth(text->width()),
+                            text->font(),
+                            box->frameGeometry(),
+                            box->screen()->availableGeometry()};
+            }
             box->accept();
         })},
         ModalDriver::Then::CloseEach);
     Messages::tell(nullptr, QStringLiteral("Korvela"), message.arg(name), QMessageBox::Warning);
     QVERIFY2(driver.finished(), qPrintable(driver.report()));
     QVERIFY(seen);
+    QVERIFY(seen->textShown);
 
-    // Nothing is cut off: the widest piece that cannot wrap fits in the label, and the box fits
-    // on the screen.
-    QVERIFY2(seen->unbreakableWidth <= seen->labelWidth,
-             qPrintable(QString("%1 > %2").arg(seen->unbreakableWidth).arg(seen->labelWidth)));
+    // The box fits on the screen.
     QVERIFY2(seen->screen.contains(seen->frame), qPrintable(QString("box %1,%2 %3x%4 on %5x%6")
                                                                 .arg(seen->frame.x())
                                                                 .arg(seen->frame.y())
@@ -220,16 +235,55 @@ void TestDialogs::messageBoxShowsNamesWhole()
                                                                 .arg(seen->frame.height())
                                                                 .arg(seen->screen.width())
                                                                 .arg(seen->screen.height())));
-    // It may wrap between any two characters, never inside one (a letter and its vowel mark, an
-    // emoji's two halves).
-    QString shown = seen->text;
-    for (qsizetype i = 1; i < shown.size(); ++i) {
-        if (shown[i - 1] == QChar(0x200B))
-            QVERIFY(!shown[i].isMark() && !shown[i].isLowSurrogate());
+    // The name's line breaks show as marks; the text is otherwise the same, with nothing put
+    // into it, and it is what a screen reader is given, by the box and by its text.
+    const QString expected = message.arg(shownName);
+    QCOMPARE(seen->text, expected);
+    QCOMPARE(seen->boxText, expected);
+    QCOMPARE(seen->accessibleName, expected);
+
+    // Nothing is cut off: every line laid out fits in the text's room, and the lines hold the
+    // whole text. A line may end between any two characters, never inside one (a letter and its
+    // vowel mark, an emoji's two halves).
+    const QFontMetrics metrics(seen->font);
+    for (const QString &line : std::as_const(seen->lines)) {
+        QVERIFY2(
+            metrics.horizontalAdvance(line.trimmed()) <= seen->room,
+            qPrintable(QString("%1 > %2").arg(metrics.horizontalAdvance(line)).arg(seen->room)));
+        QVERIFY(!line.isEmpty() && !line.front().isMark() && !line.front().isLowSurrogate());
     }
-    // The name's line breaks show as marks; the text is otherwise the same.
-    shown.remove(QChar(0x200B));
-    QCOMPARE(shown, message.arg(shownName));
+    QCOMPARE(seen->lines.join(QString()), QString(expected).remove(u'\n'));
+    QVERIFY(seen->heightFits);
+}
+
+// Every line of a message reads right to left, also one that begins with a Latin name: the name
+// stands at the right end, the full stop at the left, not the other way round.
+void TestDialogs::messageLinesReadRightToLeft()
+{
+    MessageText shown(QStringLiteral("\u2066MMMM↵MMMM.mp3\u2069: لم يُضف."));
+    shown.resize(400, shown.heightForWidth(400));
+    const QImage image = shown.grab().toImage();
+    const QColor ground = image.pixelColor(0, 0);
+    const auto inked = [&](int x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixelColor(x, y) != ground)
+                return true;
+        }
+        return false;
+    };
+    int right = image.width() - 1;
+    while (right > 0 && !inked(right))
+        --right;
+    // The rightmost glyphs are the name's letters, a wide mark of ink; a full stop there would
+    // leave a narrow dot and a gap.
+    int inkedColumns = 0;
+    for (int x = right; x > right - 8 && x >= 0; --x)
+        inkedColumns += inked(x) ? 1 : 0;
+    QVERIFY2(right > image.width() / 2 && inkedColumns >= 6,
+             qPrintable(QString("ink ends at %1 of %2, %3 of its last 8 columns inked")
+                            .arg(right)
+                            .arg(image.width())
+                            .arg(inkedColumns)));
 }
 
 void TestDialogs::saveDialogSpeaksArabicAndTakesArabicFolderNames()

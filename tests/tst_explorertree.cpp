@@ -103,14 +103,15 @@ private:
 };
 
 // Folders whose names sort differently by code point, by case and by number; a hidden folder,
-// a file, a folder with something inside, and (where folders link, not on Windows) a link back
+// a file, folders with a folder inside, and (where folders link, not on Windows) a link back
 // to the fixture itself.
 void TestExplorerTree::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QDir dir(m_dir->path());
-    for (const char *name : {"folder 10", "folder 2", "alpha", "Beta", "hidden", "locked/inside"})
+    for (const char *name :
+         {"folder 10", "folder 2", "alpha", "Beta/inside", "hidden", "locked/inside"})
         QVERIFY(dir.mkpath(QString::fromUtf8(name)));
     QVERIFY(!TestFiles::hide(fixture("hidden")).isEmpty());
     QFile file(fixture("file.txt"));
@@ -177,16 +178,31 @@ void TestExplorerTree::topLevelHoldsHomeRootAndVolumes()
 
 void TestExplorerTree::childrenAreVisibleFoldersSortedByName()
 {
+    QSignalSpy lookedInto(m_tree.get(), &ExplorerTree::subfoldersLookedInto);
     QVERIFY(expand(m_top));
     QCOMPARE(childNames(m_top),
              listed({"alpha", "Beta", "folder 2", "folder 10", "locked", "loop"}));
     QCOMPARE(ExplorerTree::pathOf(childNamed(m_top, "folder 2")), native(fixture("folder 2")));
 
-    // Each child can be expanded in turn: it shows an arrow before it has been read.
-    QTreeWidgetItem *alpha = childNamed(m_top, "alpha");
-    QCOMPARE(alpha->childCount(), 1);
-    QVERIFY(expand(alpha));
-    QCOMPARE(alpha->childCount(), 0);
+    // Once it is known which children hold folders, a child that does shows an arrow before it
+    // has been read, and can be expanded; one that holds none (or only hidden ones, or files)
+    // shows none.
+    QTRY_VERIFY_WITH_TIMEOUT(lookedInto.contains({native(m_dir->path())}), 5000);
+    QTreeWidgetItem *locked = childNamed(m_top, "locked");
+    QCOMPARE(locked->childCount(), 1);
+    QVERIFY(expand(locked));
+    QCOMPARE(childNames(locked), QStringList{"inside"});
+    QTRY_VERIFY_WITH_TIMEOUT(lookedInto.contains({native(fixture("locked"))}), 5000);
+    QCOMPARE(childNamed(locked, "inside")->childCount(), 0);
+    QVERIFY(QDir(fixture("folder 2")).mkdir("hidden inside"));
+    QVERIFY(!TestFiles::hide(fixture("folder 2/hidden inside")).isEmpty());
+    QVERIFY(QFile(fixture("folder 10/file.mp3")).open(QIODevice::WriteOnly));
+    m_top->setExpanded(false);
+    lookedInto.clear();
+    QVERIFY(expand(m_top));
+    QTRY_VERIFY_WITH_TIMEOUT(lookedInto.contains({native(m_dir->path())}), 5000);
+    for (const char *name : {"alpha", "folder 2", "folder 10"})
+        QVERIFY2(childNamed(m_top, name)->childCount() == 0, name);
 }
 
 // Entries that remain are the same items: what is open inside them, the current entry and the
@@ -487,10 +503,10 @@ void TestExplorerTree::placeholderClickKeepsThePath()
     QCOMPARE(m_tree->Path(), native(fixture("Beta")));
 
     // Until the reading is shown (no events run here) the child is the placeholder.
-    QTreeWidgetItem *alpha = childNamed(m_top, "alpha");
+    QTreeWidgetItem *locked = childNamed(m_top, "locked");
     QSignalSpy loaded(m_tree.get(), &ExplorerTree::folderLoaded);
-    alpha->setExpanded(true);
-    QTreeWidgetItem *placeholder = alpha->child(0);
+    locked->setExpanded(true);
+    QTreeWidgetItem *placeholder = locked->child(0);
     QVERIFY(ExplorerTree::pathOf(placeholder).isEmpty());
     click(m_tree->nameRect(placeholder).center());
     QCOMPARE(changed.count(), 2);

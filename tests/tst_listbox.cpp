@@ -504,15 +504,16 @@ void TestListBox::rowsPaintedAgainFollowTheirChanges()
     QCOMPARE(own, draw(&general));
 }
 
-// A text with a line break is drawn on its one line with a mark for each break, as the general
-// delegate draws the marked text; the list still gives the text as it is.
+// A text with a line break is drawn on its one line with a mark for each break (one for a carriage
+// return and line feed, as in messages), as the general delegate draws the marked text; the list
+// still gives the text as it is.
 void TestListBox::lineBreaksShowAsAMark()
 {
     const QStringList names{QStringLiteral("one\ntwo.mp3"), QStringLiteral("a\r\nb"),
                             QStringLiteral("x\u2029y")};
     QStringListModel model(names);
     QStringListModel marked(
-        {QStringLiteral("one↵two.mp3"), QStringLiteral("a↵↵b"), QStringLiteral("x↵y")});
+        {QStringLiteral("one↵two.mp3"), QStringLiteral("a↵b"), QStringLiteral("x↵y")});
     const auto draw = [](QAbstractItemModel *shown, QAbstractItemDelegate *delegate) {
         ListBox list;
         list.resize(180, 120);

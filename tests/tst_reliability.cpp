@@ -172,7 +172,8 @@ void TestReliability::fileSizeLimitFailsOnlyTheSave()
         SaveDialog::setNextFileName(chosen);
         Messages::setNextAnswer(QMessageBox::Ok);
         const int boxes = Messages::count();
-        click("Command1");
+        if (!execute())
+            return "the save did not end";
         const QString message = Messages::lastText();
         if (Messages::count() != boxes + 1 || !message.contains("ممتلئ") || !m_form->isVisible())
             return "the failed save was not told: " + message;

@@ -111,11 +111,13 @@ class Reader:
         self.app = None
         self.children_changed = []  # (kind, source role, source name, child name)
         self.focused = []  # the control (for a row: its list or tree) as (role, name)
+        self.expanded = []  # (entry's name, 1 expanded or 0 collapsed)
         # Before the program starts: it asks the registry once, as it starts, which events are
         # listened for, and only then hears of listeners registered later. A listener registered
         # between the two was never told anything.
         pyatspi.Registry.registerEventListener(self.on_event, "object:children-changed",
-                                               "object:state-changed:focused")
+                                               "object:state-changed:focused",
+                                               "object:state-changed:expanded")
 
     def on_event(self, event):
         try:
@@ -126,6 +128,8 @@ class Reader:
                 name = child.name if kind == "add" and child is not None else ""
                 self.children_changed.append((kind, event.source.getRoleName(),
                                               event.source.name, name))
+            elif event.type == "object:state-changed:expanded":
+                self.expanded.append((event.source.name, event.detail1))
             elif event.detail1 == 1:
                 source = event.source
                 if source.getRoleName() in ("list item", "table cell", "tree item"):
@@ -234,6 +238,13 @@ def check_main_window(reader, frame):
                     ("push button", "حذف الكل"), ("push button", "خروج"), ("push button", "حول"),
                     ("label", "الملفات المطلوبة")]:
         check(control in found, f"the main window has no {control[0]} named {control[1]!r}")
+    # The extension box is named once, not also by the frame around it, and says what its "."
+    # means.
+    check(("panel", "الملحق") not in found, "the extension box's frame is named as the box")
+    box = reader.find(frame, "text", "الملحق")
+    check(box is not None and box.description == ". تعني كل الملفات",
+          f"the extension box does not say what its '.' means: "
+          f"{box.description if box is not None else None!r}")
     tree = reader.find(frame, "tree", "المجلدات")
     if tree is not None:
         entries = reader.children(tree)
@@ -249,20 +260,66 @@ def check_tab_order(reader, env):
     if not check(reader.wait_for(lambda: control_of(last_focus(reader)) == "المجلدات"),
                  f"the folder tree did not get the focus: {reader.focused}"):
         return
-    # Its first entry became the current one as it took the focus, and that entry was told.
+    # Its first entry became the current one as it took the focus, and that entry was told
+    # last: a screen reader says the last control told to have the focus.
     tree = reader.find(reader.window("frame", "Korvela"), "tree", "المجلدات")
     first = reader.children(tree)[0].name if tree is not None and tree.childCount else None
-    check(first and ("row", first, "المجلدات") in reader.focused,
-          f"the folder tree's current entry {first!r} was not told: {reader.focused}")
+    check(first and reader.wait_for(lambda: last_focus(reader) == ("row", first, "المجلدات"), 5),
+          f"the folder tree's current entry {first!r} was not told last: {reader.focused[-3:]}")
+    # The lists that hold rows say their current row when Tab comes into them; the empty list
+    # of chosen files is told as the list.
+    with_rows = {"الملفات", "المجلدات"}
     stops = []
     for expected in ["الملفات", "نفذ", "الملفات المطلوبة", "تحديد الكل", "حذف الكل", "خروج",
                      "حول", "مسار الملفات كاملاً", "الملحق", "المجلدات"]:
         before = control_of(last_focus(reader))
         key(env, "Tab")
-        reader.wait_for(lambda: control_of(last_focus(reader)) != before, 5)
+        if expected in with_rows:
+            reader.wait_for(lambda: last_focus(reader)[0] == "row" and
+                            last_focus(reader)[2] == expected, 5)
+        else:
+            reader.wait_for(lambda: control_of(last_focus(reader)) != before, 5)
         stops.append(control_of(last_focus(reader)))
         if not check(stops[-1] == expected, f"Tab went to {stops[-1]!r}, not {expected!r}"):
             return
+        if expected in with_rows:
+            check(last_focus(reader)[0] == "row",
+                  f"Tab into {expected!r} was told last as {last_focus(reader)}, not its row")
+
+
+def check_folder_tree(reader, frame, env):
+    """Right and Left open and close the current folder and say so; only folders that hold
+    folders can be opened."""
+    tree = reader.find(frame, "tree", "المجلدات")
+    home = reader.children(tree)[0] if tree is not None and tree.childCount else None
+    if not check(home is not None and last_focus(reader) == ("row", home.name, "المجلدات"),
+                 f"the folder tree's first entry is not the focus: {reader.focused[-2:]}"):
+        return
+    states = lambda entry: entry.getState()
+    check(states(home).contains(reader.pyatspi.STATE_EXPANDABLE) and
+          states(home).contains(reader.pyatspi.STATE_COLLAPSED),
+          f"the home folder, which holds folders, is not told as collapsed")
+    key(env, "Right")
+    check(reader.wait_for(lambda: (home.name, 1) in reader.expanded, 5),
+          f"Right told no expanded entry: {reader.expanded}")
+    entries = lambda: {e.name: e for e in reader.children(tree)}
+    if not check(reader.wait_for(lambda: "فارغ" in entries() and "أغاني" in entries(), 5),
+                 f"the home folder's subfolders were not offered: {list(entries())}"):
+        return
+    empty, songs = entries()["فارغ"], entries()["أغاني"]
+    # Which subfolders hold folders is found out once they are shown.
+    check(reader.wait_for(lambda: not states(empty).contains(reader.pyatspi.STATE_EXPANDABLE) and
+                          not states(empty).contains(reader.pyatspi.STATE_COLLAPSED), 5),
+          "a folder without subfolders is told as one that can be expanded")
+    check(states(songs).contains(reader.pyatspi.STATE_EXPANDABLE),
+          "a folder with a subfolder is not told as one that can be expanded")
+    key(env, "Left")
+    check(reader.wait_for(lambda: (home.name, 0) in reader.expanded, 5),
+          f"Left told no collapsed entry: {reader.expanded}")
+    check(reader.wait_for(lambda: "فارغ" not in entries(), 5),
+          "the closed folder's subfolders are still offered")
+    check(last_focus(reader) == ("row", home.name, "المجلدات"),
+          f"opening and closing moved the focus: {reader.focused[-2:]}")
 
 
 def check_chosen_files(reader, frame, env):
@@ -283,8 +340,9 @@ def check_chosen_files(reader, frame, env):
     # The focus is on the folder tree again: three stops on to the list, a row down, Enter.
     for _ in range(3):
         key(env, "Tab")
-    check(reader.wait_for(lambda: control_of(last_focus(reader)) == "الملفات المطلوبة", 5),
-          f"Tab did not reach the chosen files: {reader.focused[-3:]}")
+    # The current row is told as the list is reached, so the first Down goes on to the second.
+    check(reader.wait_for(lambda: last_focus(reader) == ("row", "a.mp3", "الملفات المطلوبة"), 5),
+          f"Tab into the chosen files did not say their first row: {reader.focused[-3:]}")
     key(env, "Down")
     check(reader.wait_for(lambda: last_focus(reader) == ("row", "b.mp3", "الملفات المطلوبة"), 5),
           f"the current row of the chosen files is not told: {reader.focused[-3:]}")
@@ -334,6 +392,29 @@ def check_exit_question(reader, frame, answer):
     return reader.press(box, "push button", answer)
 
 
+def count_events(reader, seconds):
+    """The events the program sends in that time, of any kind, as (type, source role)."""
+    seen = []
+
+    def note(event):
+        try:
+            if event.source is not None and event.source.get_process_id() == reader.pid:
+                seen.append((event.type, event.source.getRoleName()))
+        except Exception:  # an object that went while its event was on the way
+            seen.append((event.type, "gone"))
+
+    kinds = ("object:state-changed", "object:property-change", "object:text-changed",
+             "object:children-changed", "object:visible-data-changed",
+             "object:bounds-changed", "object:text-caret-moved")
+    reader.pyatspi.Registry.registerEventListener(note, *kinds)
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        reader.pump()
+        time.sleep(0.02)
+    reader.pyatspi.Registry.deregisterEventListener(note, *kinds)
+    return seen
+
+
 def check_about_and_help(reader, frame):
     reader.press(frame, "push button", "حول")
     if not check(reader.wait_for(lambda: reader.windows() == [("frame", "Korvela"),
@@ -344,12 +425,23 @@ def check_about_and_help(reader, frame):
     nodes = reader.walk(about)
     hidden = [(n.getRoleName(), n.name) for n in nodes if not reader.showing(n)]
     check(not hidden, f"the about window offers controls that are not shown: {hidden}")
-    found = {(n.getRoleName(), n.name) for n in nodes}
+    found = [(n.getRoleName(), n.name) for n in nodes]
     check(not any(role == "text" for role, _ in found), "the about window offers its counter")
-    for control in [("image", "كورفيلا"), ("label", "برمجة "), ("push button", "المساعدة"),
-                    ("push button", "موافق")]:
+    for control in [("image", "كورفيلا"), ("label", "برمجة: فريق كورفيلا"),
+                    ("push button", "المساعدة"), ("push button", "موافق")]:
         check(control in found, f"the about window has no {control[0]} named {control[1]!r}")
+    # The credit is one text of at least three words (Orca reads the labels of a dialog that
+    # belong to no control only then), not three labels of a word each.
+    labels = [name for role, name in found if role == "label"]
+    check(all(len(name.split()) >= 3 for name in labels),
+          f"the about window has labels too short to be read as it opens: {labels}")
     check(any(role == "link" for role, _ in found), "the about window has no link")
+    # The animation goes on ten times a second, in objects that are not offered: nothing of it
+    # is told.
+    # (An announcement of the main window may go away meanwhile.)
+    events = [e for e in count_events(reader, 1.0) if e[1] != "notification"]
+    check(len(events) <= 2, f"the animating about window sent {len(events)} events in a second: "
+                            f"{sorted(set(events))}")
 
     reader.press(about, "push button", "المساعدة")
     if not check(reader.wait_for(lambda: reader.windows() == [("frame", "Korvela"),
@@ -357,13 +449,62 @@ def check_about_and_help(reader, frame):
                  f"Help left {reader.windows()}"):
         return
     help_window = reader.window("dialog", "المساعدة")
-    reader.wait_for(lambda: help_window.description, 5)
-    lines = help_window.description.split("\n")
-    check(len(lines) == 13 and "هذا البرنامج يصنع ملفات m3u" in lines[1],
-          f"the help window reads {lines!r}")
+    # One text a line, top to bottom, which a screen reader reads line by line.
+    line_texts = lambda: [n for n in reader.children(help_window) if n.getRoleName() == "label"]
+    reader.wait_for(lambda: len(line_texts()) >= 13, 5)
+    lines = line_texts()
+    names = [n.name for n in lines]
+    check(len(names) == 13 and "هذا البرنامج يصنع ملفات m3u" in names[1] and
+          names[12].strip() == "لكنه يمكنك من نقله من حاسوب إلى آخر",
+          f"the help window reads {names!r}")
+    tops = [n.queryComponent().getExtents(reader.pyatspi.DESKTOP_COORDS).y for n in lines]
+    check(tops == sorted(tops) and len(set(tops)) == len(tops),
+          f"the help text's lines do not stand one below the other: {tops}")
+    check(not help_window.description, "the help text is offered a second time, whole")
     reader.press(help_window, "push button", "موافق")
     check(reader.wait_for(lambda: reader.windows() == [("frame", "Korvela")]),
           f"OK in the help window left {reader.windows()}")
+
+
+def check_no_letter_by_letter(reader, root):
+    """No text that a screen reader is given holds a zero-width space, which makes it read the
+    text letter by letter."""
+    spelled = []
+    for node in reader.walk(root, 800):
+        texts = [node.name or "", node.description or ""]
+        try:
+            text = node.queryText()
+            texts.append(text.getText(0, -1))
+        except NotImplementedError:
+            pass
+        if any("\u200b" in t for t in texts):
+            spelled.append((node.getRoleName(), texts))
+    check(not spelled, f"texts with zero-width spaces: {spelled}")
+
+
+def check_replace_question(reader, frame, env, existing):
+    """The question before a playlist is replaced names it as a plain sentence."""
+    reader.press(frame, "push button", "نفذ")
+    if not check(reader.wait_for(lambda: reader.window("dialog", "حفظ قائمة التشغيل")),
+                 f"no save dialog: {reader.windows()}"):
+        return
+    dialog = reader.window("dialog", "حفظ قائمة التشغيل")
+    reader.wait_for(lambda: reader.find(dialog, "text", "اسم الملفّ:").getState().contains(
+        reader.pyatspi.STATE_FOCUSED), 5)
+    subprocess.run(["xdotool", "type", "--delay", "5", existing[:-len(".m3u")]], env=env,
+                   timeout=20, check=True)
+    key(env, "Return")
+    if not check(reader.wait_for(lambda: reader.window("alert", "Korvela")),
+                 f"no question before replacing: {reader.windows()}"):
+        return
+    box = reader.window("alert", "Korvela")
+    check_no_letter_by_letter(reader, box)
+    texts = [n.name for n in reader.walk(box) if n.getRoleName() == "label"]
+    check(any(existing in t for t in texts),
+          f"the replace question does not name {existing!r} as written: {texts}")
+    reader.press(box, "push button", "لا")
+    check(reader.wait_for(lambda: reader.windows() == [("frame", "Korvela")]),
+          f"No in the replace question left {reader.windows()}")
 
 
 def main():
@@ -384,6 +525,14 @@ def main():
         try:
             for name in ("b.mp3", "a.mp3", "c.mp3"):
                 open(os.path.join(work, name), "w").close()
+            # A folder without subfolders and one with a subfolder, in the home folder.
+            os.mkdir(os.path.join(work, "فارغ"))
+            os.makedirs(os.path.join(work, "أغاني", "قديمة"))
+            # A playlist whose long name, a run of letters without a blank, wraps in a message
+            # (in Latin letters, which xdotool can type).
+            os.mkdir(os.path.join(work, "lists"))
+            existing = os.path.join(work, "lists", "a_playlist_with_a_long_name_and_no_blank.m3u")
+            open(existing, "w").close()
             runtime = os.path.join(work, "runtime")
             os.mkdir(runtime, 0o700)
             env = {k: v for k, v in os.environ.items()
@@ -432,8 +581,11 @@ def main():
 
             check_main_window(reader, frame)
             check_tab_order(reader, env)
+            check_folder_tree(reader, frame, env)
             check_chosen_files(reader, frame, env)
             check_save_dialog(reader, frame, env)
+            check_replace_question(reader, frame, env, existing)
+            check_no_letter_by_letter(reader, frame)
             if check_exit_question(reader, frame, "لا"):
                 check(reader.wait_for(lambda: reader.windows() == [("frame", "Korvela")]),
                       f"No in the exit question left {reader.windows()}")
