@@ -1,7 +1,7 @@
 #include "form3.h"
 
-#include "appsetup.h"
 #include "accessiblecontrols.h"
+#include "appsetup.h"
 #include "commandbutton.h"
 #include "dialogkeys.h"
 #include "twips.h"

@@ -8,8 +8,10 @@
 
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <QWindow>
 
@@ -19,6 +21,7 @@
 #include <QDBusVariant>
 #endif
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -489,6 +492,25 @@ public:
     }
 };
 
+const char *const pendingAnnouncementProperty = "korvelaAnnouncement";
+// As a window becomes active Orca says its name and its focus, and cuts short what it was
+// saying: an announcement comes at least this long after the activation.
+constexpr qint64 activationMs = 700;
+// Since the program's focus window last changed.
+QElapsedTimer sinceActivation;
+const char *const awaitingActivationProperty = "korvelaAwaitingActivation";
+
+// Shows the window's announcement with its latest text: showing it is what screen readers
+// hear, and one already shown is shown anew.
+void showAnnouncement(QWidget *note)
+{
+    note->hide();
+    note->setAccessibleName(note->property(pendingAnnouncementProperty).toString());
+    note->show();
+    if (auto *shown = note->findChild<QTimer *>())
+        shown->start();
+}
+
 // A window's announcement, which screen readers speak as it is shown: its text is its name.
 class AnnouncementAccessible : public QAccessibleWidget
 {
@@ -561,7 +583,6 @@ void announce(QWidget *control, const QString &text)
         return;
     QWidget *window = control->window();
     auto *note = window->findChild<QWidget *>(announcementName, Qt::FindDirectChildrenOnly);
-    QTimer *shown = note ? note->findChild<QTimer *>() : nullptr;
     if (!note) {
         note = new QWidget(window);
         note->setObjectName(announcementName);
@@ -571,17 +592,35 @@ void announce(QWidget *control, const QString &text)
         note->hide();
         // Shown long enough for a screen reader to ask what it says, then gone from the
         // window's controls.
-        shown = new QTimer(note);
+        auto *shown = new QTimer(note);
         shown->setSingleShot(true);
         shown->setInterval(5000);
         QObject::connect(shown, &QTimer::timeout, note, &QWidget::hide);
     }
     install();
-    // Showing it is what screen readers hear; one already shown is shown anew.
-    note->hide();
-    note->setAccessibleName(text);
-    note->show();
-    shown->start();
+    note->setProperty(pendingAnnouncementProperty, text);
+    if (window->isActiveWindow()) {
+        const qint64 since = sinceActivation.isValid() ? sinceActivation.elapsed() : activationMs;
+        if (since >= activationMs)
+            showAnnouncement(note);
+        else
+            QTimer::singleShot(activationMs - since, note, [note] { showAnnouncement(note); });
+        return;
+    }
+    // A window that is not the active one (the main window while the dialog over it closes) is
+    // not the one the screen reader follows: the announcement waits until it is active again.
+    if (note->property(awaitingActivationProperty).toBool())
+        return;
+    note->setProperty(awaitingActivationProperty, true);
+    auto activation = std::make_shared<QMetaObject::Connection>();
+    *activation = QObject::connect(
+        qApp, &QGuiApplication::focusWindowChanged, note, [note, activation](QWindow *focus) {
+            if (!focus || focus != note->window()->windowHandle())
+                return;
+            QObject::disconnect(*activation);
+            note->setProperty(awaitingActivationProperty, false);
+            QTimer::singleShot(activationMs, note, [note] { showAnnouncement(note); });
+        });
 }
 
 void setPartOfAnother(QWidget *control)
@@ -607,6 +646,8 @@ void install()
     static const bool installed = [] {
         QAccessible::installFactory(controlInterface);
         QAccessible::installUpdateHandler(passExposedOnly);
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp,
+                         [] { sinceActivation.start(); });
         return true;
     }();
     Q_UNUSED(installed);

@@ -1,8 +1,10 @@
 #include "filelistbox.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -13,8 +15,29 @@
 // too); any other is not shown and is counted as unreadable; a hidden one is neither.
 
 namespace {
+
 QTemporaryDir *folder = nullptr;
 FileListBox *list = nullptr;
+
+// Lists the folder and waits for the listing, which is read on a worker thread; false when it
+// was not shown. A listing that never comes is a failure too.
+bool listFolder()
+{
+    list->setPath(folder->path());
+    if (!list->isReading())
+        return false;
+    bool shown = false;
+    QEventLoop loop;
+    QObject::connect(list, &FileListBox::Listed, &loop, [&](bool listed) {
+        shown = listed;
+        if (!list->isReading())
+            loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, [] { std::abort(); });
+    loop.exec();
+    return shown;
+}
+
 } // namespace
 
 // Fontconfig keeps what it finds for each new script that a name's rows are drawn in (each is a
@@ -33,7 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     new QApplication(argc, argv);
     folder = new QTemporaryDir;
     list = new FileListBox;
-    if (!folder->isValid() || !list->setPath(folder->path()))
+    if (!folder->isValid() || !listFolder())
         std::abort();
     return 0;
 }
@@ -51,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0; // a name this file system refuses
     ::close(fd);
 
-    if (!list->setPath(folder->path()))
+    if (!listFolder())
         std::abort();
     const bool hidden = name.startsWith('.');
     const bool text = QByteArrayView(name).isValidUtf8();

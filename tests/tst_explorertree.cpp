@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -136,9 +137,20 @@ void TestExplorerTree::cleanup()
 
 bool TestExplorerTree::expand(QTreeWidgetItem *item)
 {
+    // Other folders may be read meanwhile (the subfolders looked into for their own subfolders):
+    // the reading waited for is this item's.
     QSignalSpy loaded(m_tree.get(), &ExplorerTree::folderLoaded);
     item->setExpanded(true);
-    return loaded.wait(5000) && loaded.first().first().toString() == ExplorerTree::pathOf(item);
+    const QString path = ExplorerTree::pathOf(item);
+    const QDeadlineTimer deadline(20000);
+    for (qsizetype seen = 0;; ++seen) {
+        while (seen >= loaded.size()) {
+            if (deadline.hasExpired() || !loaded.wait(int(deadline.remainingTime())))
+                return false;
+        }
+        if (loaded.at(seen).first().toString() == path)
+            return true;
+    }
 }
 
 void TestExplorerTree::click(const QPoint &pos, Qt::MouseButton button)
@@ -197,6 +209,8 @@ void TestExplorerTree::childrenAreVisibleFoldersSortedByName()
     QVERIFY(QDir(fixture("folder 2")).mkdir("hidden inside"));
     QVERIFY(!TestFiles::hide(fixture("folder 2/hidden inside")).isEmpty());
     QVERIFY(QFile(fixture("folder 10/file.mp3")).open(QIODevice::WriteOnly));
+    // Read again without the subfolder open inside it, which would be read with it.
+    locked->setExpanded(false);
     m_top->setExpanded(false);
     lookedInto.clear();
     QVERIFY(expand(m_top));

@@ -49,6 +49,11 @@ QStringList rows(const ListBox *list)
 
 } // namespace
 
+#ifdef Q_OS_LINUX
+// The stand-in for a disk (tests/slowdisk), linked before the C library.
+extern "C" int korvela_slowdisk_loaded();
+#endif
+
 class TestForm1 : public MainWindowTest
 {
     Q_OBJECT
@@ -444,7 +449,17 @@ void TestForm1::folderThatCannotBeShownKeepsTheFileList()
     };
     QString mismatch;
 #ifdef Q_OS_UNIX
+#ifdef Q_OS_LINUX
     if (fault == "unreadable" && geteuid() == 0) {
+        // Permissions do not bind root: the disk stand-in refuses to open the folder, as the
+        // system does to a user without read permission.
+        QVERIFY(korvela_slowdisk_loaded());
+        qputenv("KORVELA_DENIED_FOLDERS", QFile::encodeName(bad) + "=0");
+        mismatch = clickAndCompare();
+        qunsetenv("KORVELA_DENIED_FOLDERS");
+    } else
+#endif
+        if (fault == "unreadable" && geteuid() == 0) {
         // Permissions do not bind root: the click is made as the unprivileged user, in a child
         // process, with the fixture opened to it.
         QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner |
@@ -638,8 +653,8 @@ void TestForm1::executeWritesThePlaylist()
     const QString sep = QDir::separator();
     QCOMPARE(TestFiles::readAll(m_dir->filePath("music/list.m3u")),
              (music + sep + "b.mp3\r\n" + music + sep + "a.mp3").toUtf8());
-    // The file list was read again and shows the new playlist.
-    QVERIFY(listed(*file1()));
+    // The file list was read again and shows the new playlist (the reading may be over by now).
+    QVERIFY(settled(*file1()));
     QVERIFY(rows(file1()).contains("list.m3u"));
     QCOMPARE(m_form->builder().selection().count(), 2);
 }

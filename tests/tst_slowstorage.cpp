@@ -41,6 +41,7 @@ private slots:
     void cleanup();
 
     void windowAnswersDuringASlowRead();
+    void fastFolderShowsNoReading();
     void newestFolderWins();
     void actionsDuringAReadTakeTheFolderAskedFor_data();
     void actionsDuringAReadTakeTheFolderAskedFor();
@@ -135,6 +136,29 @@ void TestSlowStorage::windowAnswersDuringASlowRead()
     QVERIFY(!file1()->showsReading());
     QCOMPARE(file1()->accessibleDescription(), QString());
     QCOMPARE(file1()->viewport()->cursor().shape(), Qt::ArrowCursor);
+}
+
+// A folder read at once shows nothing of a reading: no busy pointer, no caption, nothing for a
+// screen reader, not even for a moment.
+void TestSlowStorage::fastFolderShowsNoReading()
+{
+    struct CursorWatch : QObject
+    {
+        int changes = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            changes += event->type() == QEvent::CursorChange ? 1 : 0;
+            return false;
+        }
+    } watch;
+    file1()->viewport()->installEventFilter(&watch);
+    clickFolder(folder("other"));
+    QVERIFY(listed(*file1()));
+    QCOMPARE(rows(), QStringList{"c.mp3"});
+    QCOMPARE(watch.changes, 0);
+    QVERIFY(!file1()->showsReading());
+    QCOMPARE(file1()->accessibleDescription(), QString());
+    file1()->viewport()->removeEventFilter(&watch);
 }
 
 // A click on a slow folder, then on another: the other is shown, and the slow folder's names,

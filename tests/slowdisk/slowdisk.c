@@ -6,6 +6,8 @@
 //   KORVELA_SLOW_VOLUMES="prefix=ms;..."        the size of the volume holding the path (statfs,
 //                                               statvfs)
 //
+//   KORVELA_DENIED_FOLDERS="prefix=0"           folders under the prefix cannot be opened (EACCES),
+//                                               as without read permission, even for root
 //   KORVELA_COUNTED_FOLDERS="prefix=0"          folders opened under the prefix are counted
 //                                               (korvela_slowdisk_opened())
 //
@@ -15,6 +17,7 @@
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -85,6 +88,11 @@ DIR *opendir(const char *path)
     if (counted && path && path[0] == '/' && strncmp(path, counted, strcspn(counted, "=")) == 0)
         __atomic_add_fetch(&opened, 1, __ATOMIC_SEQ_CST);
     holdBack("KORVELA_SLOW_FOLDERS", path);
+    const char *denied = getenv("KORVELA_DENIED_FOLDERS");
+    if (denied && path && path[0] == '/' && strncmp(path, denied, strcspn(denied, "=")) == 0) {
+        errno = EACCES;
+        return NULL;
+    }
     REAL(opendir);
     return real(path);
 }
