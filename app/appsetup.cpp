@@ -1,15 +1,18 @@
 #include "appsetup.h"
 
 #include "deferredicon.h"
+#include "ownpictures.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTranslator>
 #include <QWidget>
 
@@ -29,9 +32,71 @@ QString displayFontFamily()
     return QStringLiteral("Amiri");
 }
 
+namespace {
+
+// The family that draws where the windows name `family`: the family itself where the system
+// has it, else the first family put in its place. Naming that one at once saves the font
+// database a search for a family it lacks (and fontconfig a sort of every font for its
+// fallbacks), and lets every control with the same font share one loaded font with the
+// windows' own.
+QString servingFamily(const QString &family)
+{
+    const QStringList substitutes = QFont::substitutes(family);
+    if (substitutes.isEmpty())
+        return family;
+    const QStringList families = QFontDatabase::families();
+    if (families.contains(family, Qt::CaseInsensitive))
+        return family;
+    // The substitutes are kept in lower case; the family is named as the system spells it, as
+    // the windows' own font names it.
+    for (const QString &name : families) {
+        if (name.compare(substitutes.first(), Qt::CaseInsensitive) == 0)
+            return name;
+    }
+    return family;
+}
+
+// The program's icon with its drawings up to `largest` pixels.
+QIcon programIcon(int largest)
+{
+    return DeferredIcon::make([largest] {
+        QIcon icon;
+        OwnPictures::addToIcon(icon, QStringLiteral(":/korvela/korvela.png"));
+        for (const int size : {16, 22, 24, 48, 64, 128, 256}) {
+            if (size <= largest)
+                OwnPictures::addToIcon(icon,
+                                       QStringLiteral(":/korvela/icons/korvela-%1.png").arg(size));
+        }
+        return icon;
+    });
+}
+
+// Gives the program its icon with every drawing once the first window has painted.
+class WholeIconAfterFirstPaint : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            // After the paint has been handed to the window system.
+            QTimer::singleShot(0, this, [this] {
+                QApplication::setWindowIcon(programIcon(256));
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 QFont designFont(const QString &family, qreal pointSize)
 {
-    QFont font(family);
+    QFont font(servingFamily(family));
     font.setPointSizeF(pointSize);
     font.setWeight(QFont::Normal);
     // Set, not left to be taken from a theme's font by the controls that inherit it.
@@ -79,14 +144,11 @@ void apply(QApplication &app)
 #endif
     // The window's own 32-pixel icon, and the drawings of the other sizes for title bars,
     // task switchers and scaled screens that ask for them; read when they are first asked for.
-    app.setWindowIcon(DeferredIcon::make([] {
-        QIcon icon(QStringLiteral(":/korvela/korvela.png"));
-        for (const int size : {16, 22, 24, 48, 64, 128, 256}) {
-            icon.addFile(QStringLiteral(":/korvela/icons/korvela-%1.png").arg(size),
-                         QSize(size, size));
-        }
-        return icon;
-    }));
+    // A window hands the window system every size its icon has when it is made, so the first
+    // window gets the sizes of title bars and task bars; the big drawings for task switchers,
+    // nine tenths of the decoding, are added once it has painted.
+    app.setWindowIcon(programIcon(64));
+    app.installEventFilter(new WholeIconAfterFirstPaint(&app));
 
     // The standard buttons of message boxes and the file dialog speak Arabic, like the rest
     // of the program, whatever the desktop's language.

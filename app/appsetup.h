@@ -17,7 +17,8 @@ QString uiFontFamily();
 QString displayFontFamily();
 
 // A font as the windows name it: a family at a point size, regular weight, no italic, underline
-// or strike-through.
+// or strike-through. A family that the system lacks and that has a family put in its place (such
+// as "MS Sans Serif") comes as that family.
 QFont designFont(const QString &family, qreal pointSize);
 
 // Gives the window the font it was designed with as its own ("MS Sans Serif" 8.25 pt, the

@@ -13,6 +13,7 @@
 #include "listbox.h"
 #include "messagequeue.h"
 #include "messages.h"
+#include "ownpictures.h"
 #include "playlistexport.h"
 #include "savedialog.h"
 #include "twips.h"
@@ -64,7 +65,7 @@ Form1::Form1(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_background(QStringLiteral(":/korvela/background.bmp"))
+      m_background(OwnPictures::pixmap(QStringLiteral(":/korvela/background.bmp")))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(programName);

@@ -1,6 +1,7 @@
 // The least a Qt Widgets program does to show one window with one Arabic label, the program
-// the start of the real window is measured against. Prints when the window had its first full
-// paint ("fullpaint <ns>", on the clock of ProbeApplication::now()), then exits.
+// the start of the real window is measured against. Prints when the window was mapped ("mapped
+// <ns>") and when it had its first full paint ("fullpaint <ns>"), on the clock of
+// ProbeApplication::now(), then exits.
 //   --list     then lists the folder it was started in as the file list would, by the lower
 //              bound of that work: readdir and the faster of the two sorts ("listed <ns>
 //              <names>")

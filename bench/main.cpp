@@ -238,11 +238,17 @@ int main(int argc, char *argv[])
     Probes probes(fixture.scratchFile(QString()));
     if (options.chosen(startScenario)) {
         const int runs = options.startRuns();
+        const Probes::Start empty = probes.start(runs, fixture.emptyFolder());
+        goals.add(QStringLiteral("Start, empty folder, to the window mapped"),
+                  QStringLiteral("≤ 1.25 × the minimal Arabic-label program"), 1.25, 0,
+                  empty.mapped);
         goals.add(QStringLiteral("Start, empty folder, to first full paint"),
                   QStringLiteral("≤ 1.25 × the minimal Arabic-label program"), 1.25, 0,
-                  probes.startToFullPaint(runs, fixture.emptyFolder()));
-        const Probes::StartWithFiles withFiles =
+                  empty.fullPaint);
+        const Probes::Start withFiles =
             probes.startWithFiles(runs, fixture.folder(largest), largest);
+        goals.add(QStringLiteral("Start, 32,767-file current folder, to the window mapped"),
+                  QStringLiteral("≤ 1.5 × the minimal program"), 1.5, largest, withFiles.mapped);
         goals.add(QStringLiteral("Start, 32,767-file current folder, to first full paint"),
                   QStringLiteral("≤ 1.5 × the minimal program"), 1.5, largest, withFiles.fullPaint);
         goals.add(
@@ -326,7 +332,8 @@ int main(int argc, char *argv[])
         print(goals.text() + QLatin1Char('\n'));
         print(QStringLiteral(
             "Baselines, timed in the same run:\n"
-            "- Start: spawn to the first full paint (every shown widget painted and handed to "
+            "- Start: spawn to the window mapped (its first expose from the windowing system), and "
+            "to the first full paint (every shown widget painted and handed to "
             "the windowing system) of a program showing one window with one Arabic label, in the "
             "same folder; with the listing, that program then lists the folder by the lower bound "
             "below. Korvela's names point: File1 has painted its names.\n"

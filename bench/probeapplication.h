@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QSet>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <ctime>
@@ -13,6 +14,8 @@
 #include <vector>
 
 // The application object of the programs that korvela-bench starts to time a start. It tells
+// - when a window has been mapped: the windowing system has shown it and said so (its first
+//   expose), before anything in it need have painted;
 // - when a window has had its first full paint: every widget of it that is shown and not
 //   covered has painted, and the event in which the last of them painted has been handled, so
 //   the picture has been handed to the windowing system;
@@ -42,7 +45,8 @@ public:
         std::printf("%s %lld\n", label, static_cast<long long>(time));
     }
 
-    // Calls `done` once right after the first full paint of `window`, with its time.
+    // Calls `done` once right after the first full paint of `window`, with its time, and
+    // prints "mapped <ns>" once the window has been mapped.
     void whenFullyPainted(QWidget *window, std::function<void(qint64)> done)
     {
         m_window = window;
@@ -76,6 +80,12 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
+        if (!m_mapped && event->type() == QEvent::Expose && m_window &&
+            receiver == static_cast<QObject *>(m_window->windowHandle()) &&
+            m_window->windowHandle()->isExposed()) {
+            m_mapped = true;
+            mark("mapped");
+        }
         if (event->type() == QEvent::Paint && receiver->isWidgetType()) {
             auto *widget = static_cast<QWidget *>(receiver);
             m_painted.insert(widget);
@@ -159,5 +169,6 @@ private:
     std::vector<RowWatch> m_rowWatches;
     QSet<QWidget *> m_painted;
     bool m_paintSeen = false;
+    bool m_mapped = false;
     int m_depth = 0;
 };

@@ -96,32 +96,38 @@ Marks Probes::run(const char *probe, const QStringList &arguments, const QString
     return marks;
 }
 
-Comparison Probes::startToFullPaint(int runs, const QString &folder)
+Probes::Start Probes::start(int runs, const QString &folder)
 {
-    return compare(sample(
-        runs, [&] { return run("korvela-startprobe", {}, folder, {"fullpaint"}); },
-        [&] { return run("korvela-bareprobe", {}, folder, {"fullpaint"}); }));
+    const Samples samples = sample(
+        runs,
+        [&] {
+            return run("korvela-startprobe", {}, folder, {"mapped", "fullpaint"});
+        },
+        [&] {
+            return run("korvela-bareprobe", {}, folder, {"mapped", "fullpaint"});
+        });
+    return {compare(samples, 0, 0), compare(samples, 1, 1), {}};
 }
 
-Probes::StartWithFiles Probes::startWithFiles(int runs, const QString &folder, int count)
+Probes::Start Probes::startWithFiles(int runs, const QString &folder, int count)
 {
     const QStringList subject{QStringLiteral("--names=%1").arg(count)};
     const auto baseline = [&] {
         QList<QByteArray> listed;
         const Marks marks = run("korvela-bareprobe", {QStringLiteral("--list")}, folder,
-                                {"fullpaint", "listed"}, &listed);
-        if (listed.value(1).toInt() != count)
-            qFatal("The listing lower bound found %s files, not %d.", listed.value(1).constData(),
+                                {"mapped", "fullpaint", "listed"}, &listed);
+        if (listed.value(2).toInt() != count)
+            qFatal("The listing lower bound found %s files, not %d.", listed.value(2).constData(),
                    count);
         return marks;
     };
     const Samples samples = sample(
         runs,
         [&] {
-            return run("korvela-startprobe", subject, folder, {"fullpaint", "names"});
+            return run("korvela-startprobe", subject, folder, {"mapped", "fullpaint", "names"});
         },
         baseline);
-    return {compare(samples, 0, 0), compare(samples, 1, 1)};
+    return {compare(samples, 0, 0), compare(samples, 1, 1), compare(samples, 2, 2)};
 }
 
 double Probes::peakMemoryKb(int runs, const QString &folder, const QStringList &arguments)

@@ -16,17 +16,18 @@ public:
     // `scratchFolder` takes the probes' output.
     explicit Probes(const QString &scratchFolder) : m_scratch(scratchFolder) {}
 
-    // Korvela's start in `folder` to its first full paint, against the bare program's.
-    Comparison startToFullPaint(int runs, const QString &folder);
-
-    struct StartWithFiles
+    struct Start
     {
-        Comparison fullPaint; // against the bare program's first full paint
+        Comparison mapped;    // to the window mapped, against the bare program's
+        Comparison fullPaint; // to the first full paint, against the bare program's
         Comparison names;     // File1 painted with its names, against the bare program
-                              // followed by the listing lower bound of the same folder
+                              // followed by the listing lower bound of the same folder (only
+                              // with files)
     };
+    // Korvela's start in `folder`, against the bare program's.
+    Start start(int runs, const QString &folder);
     // The same in a folder of `count` files.
-    StartWithFiles startWithFiles(int runs, const QString &folder, int count);
+    Start startWithFiles(int runs, const QString &folder, int count);
 
     // The median peak resident memory (VmHWM, in kB) of korvela-startprobe run in `folder`
     // with `arguments` (and --memory).

@@ -1,6 +1,6 @@
-// Starts like app/main.cpp, in the folder it is started in, and prints when the main window
-// had its first full paint ("fullpaint <ns>", on the clock of ProbeApplication::now()), then
-// exits.
+// Starts like app/main.cpp, in the folder it is started in, and prints when the main window was
+// mapped ("mapped <ns>") and when it had its first full paint ("fullpaint <ns>"), on the clock
+// of ProbeApplication::now(), then exits.
 //   --names=N     also waits until File1 has painted holding its N names ("names <ns>")
 //   --select-all  then clicks Command2 and waits until List1 has painted holding the N
 //                 entries ("selected <ns>")

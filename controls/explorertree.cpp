@@ -4,7 +4,9 @@
 #include "deferredicon.h"
 #include "diskpool.h"
 #include "namecollator.h"
+#include "ownpictures.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileIconProvider>
@@ -139,17 +141,57 @@ VolumeAnswer askVolume(const QString &path)
 }
 #endif
 
+// The icon the platform gives a folder or a drive. Where the desktop names no icon theme, Qt
+// falls back to "hicolor", which holds programs' icons and no folders: the style then draws its
+// own pictures, found only after a search through every folder of that theme (a fifth of the
+// program's start). Those pictures are taken here at once, in the sizes the tree draws.
+QIcon platformIcon(QAbstractFileIconProvider::IconType type, QLatin1StringView closed,
+                   QLatin1StringView open)
+{
+    const QString pictures = QStringLiteral(":/qt-project.org/styles/commonstyle/images/");
+    if (QIcon::themeName() != QIcon::fallbackThemeName() ||
+        !QFile::exists(pictures + closed + QLatin1StringView("-16.png")))
+        return QFileIconProvider().icon(type);
+    QIcon icon;
+    QList<int> sizes{16, 32};
+    if (qApp->devicePixelRatio() > 2)
+        sizes.append(128);
+    for (const int size : std::as_const(sizes)) {
+        const QString suffix = QStringLiteral("-%1.png").arg(size);
+        OwnPictures::addToIcon(icon, pictures + closed + suffix, QIcon::Normal, QIcon::Off);
+        if (!open.isEmpty())
+            OwnPictures::addToIcon(icon, pictures + open + suffix, QIcon::Normal, QIcon::On);
+    }
+    return icon;
+}
+
+// The tree's header, which is never shown. Its sections are as wide as the names below them;
+// measuring its own caption would load a bold font only for that.
+class HiddenHeader : public QHeaderView
+{
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    QSize sectionSizeFromContents(int) const override { return QSize(0, 0); }
+};
+
 } // namespace
 
 ExplorerTree::ExplorerTree(QWidget *parent) : QTreeWidget(parent)
 {
     AccessibleControls::install();
     // The style decodes each icon's pictures of every size; they are made when first drawn.
-    m_folderIcon = DeferredIcon::make(
-        [] { return QFileIconProvider().icon(QAbstractFileIconProvider::Folder); });
-    m_driveIcon = DeferredIcon::make(
-        [] { return QFileIconProvider().icon(QAbstractFileIconProvider::Drive); });
+    m_folderIcon = DeferredIcon::make([] {
+        return platformIcon(QAbstractFileIconProvider::Folder, QLatin1StringView("dirclosed"),
+                            QLatin1StringView("diropen"));
+    });
+    m_driveIcon = DeferredIcon::make([] {
+        return platformIcon(QAbstractFileIconProvider::Drive, QLatin1StringView("harddrive"),
+                            QLatin1StringView());
+    });
 
+    setHeader(new HiddenHeader(Qt::Horizontal, this));
     setColumnCount(1);
     setHeaderHidden(true);
     // The hidden header's least section width would otherwise be the font's widest character,

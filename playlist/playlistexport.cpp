@@ -11,7 +11,9 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace PlaylistExport {
@@ -139,48 +141,53 @@ Outcome encodeLines(qsizetype count, LineAt lineAt, QByteArray *bytes, const QBy
                 .arg(BidiText::isolate(QString::fromLatin1(encoding))));
     }
     // Big playlists are encoded in parts side by side, each part with an encoder of its own,
-    // then joined.
-    struct Encoded
-    {
-        QByteArray bytes;
-        bool failed = false;
-    };
-    const int partCount = partsFor(count, 4096);
-    std::vector<Encoded> parts(static_cast<size_t>(partCount));
-    inParallel(partCount, [&](int index) {
-        const qsizetype first = count * index / partCount;
-        const qsizetype last = count * (index + 1) / partCount;
-        PlaylistEncoder partEncoder(encoding);
+    // then joined. A part of a thousand lines takes a tenth of a millisecond, still well above
+    // what starting a pool thread costs; in bigger parts the encoding took as long as writing
+    // the file. (Converting the joined text at once with QString::toUtf8 is no faster for
+    // Arabic names: its vectorised path serves only ASCII, and joining costs as much again.)
+    // Every part writes into its own stretch of one buffer, with room for its longest
+    // encoding; the parts are then moved together in place, so that no memory is taken for a
+    // joined copy (taking fresh memory costs more than the copying).
+    const int partCount = partsFor(count, 1024);
+    const auto firstLine = [&](int part) { return count * part / partCount; };
+    std::vector<qsizetype> starts(static_cast<size_t>(partCount) + 1, 0);
+    for (int part = 0; part < partCount; ++part) {
         qsizetype length = 0;
-        for (qsizetype i = first; i < last; ++i) {
+        for (qsizetype i = firstLine(part); i < firstLine(part + 1); ++i) {
             const auto [prefix, name] = lineAt(i);
             length += prefix.size() + name.size() + lineBreak.size();
         }
-        QByteArray encoded(partEncoder.requiredSpace(length), Qt::Uninitialized);
-        char *end = encoded.data();
-        for (qsizetype i = first; i < last && !partEncoder.hasError(); ++i) {
+        starts[size_t(part) + 1] = starts[size_t(part)] + encoder.requiredSpace(length);
+    }
+    QByteArray encoded(starts.back(), Qt::Uninitialized);
+    std::vector<qsizetype> ends(static_cast<size_t>(partCount), 0);
+    std::atomic<bool> failed = false;
+    inParallel(partCount, [&](int part) {
+        PlaylistEncoder partEncoder(encoding);
+        char *const begin = encoded.data() + starts[size_t(part)];
+        char *end = begin;
+        for (qsizetype i = firstLine(part); i < firstLine(part + 1) && !partEncoder.hasError();
+             ++i) {
             if (i > 0)
                 end = partEncoder.appendToBuffer(end, lineBreak);
             const auto [prefix, name] = lineAt(i);
             end = partEncoder.appendToBuffer(end, prefix);
             end = partEncoder.appendToBuffer(end, name);
         }
-        encoded.truncate(end - encoded.constData());
-        parts[size_t(index)] = {std::move(encoded), partEncoder.hasError()};
+        ends[size_t(part)] = end - encoded.constData();
+        if (partEncoder.hasError())
+            failed = true;
     });
-    if (std::none_of(parts.cbegin(), parts.cend(),
-                     [](const Encoded &part) { return part.failed; })) {
-        if (partCount == 1) {
-            *bytes = std::move(parts.front().bytes);
-        } else {
-            qsizetype size = 0;
-            for (const Encoded &part : parts)
-                size += part.bytes.size();
-            bytes->clear();
-            bytes->reserve(size);
-            for (const Encoded &part : parts)
-                bytes->append(part.bytes);
+    if (!failed) {
+        qsizetype size = ends.front();
+        for (int part = 1; part < partCount; ++part) {
+            const qsizetype partSize = ends[size_t(part)] - starts[size_t(part)];
+            std::memmove(encoded.data() + size, encoded.constData() + starts[size_t(part)],
+                         size_t(partSize));
+            size += partSize;
         }
+        encoded.truncate(size);
+        *bytes = std::move(encoded);
         return Outcome::done();
     }
     // Find the lines that cannot be written, so the user knows which files to rename.

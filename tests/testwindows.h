@@ -1,9 +1,11 @@
 #pragma once
 
+#include "appsetup.h"
 #include "form1.h"
 #include "form2.h"
 #include "form3.h"
 
+#include <QFontDatabase>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -12,6 +14,15 @@
 
 // The program's three windows, made by name for tests that go through each of them.
 namespace TestWindows {
+
+// The family of the windows' "MS Sans Serif": that family where the system has it, else the one
+// the program puts in its place.
+inline QString designSansFamily()
+{
+    const QString sans = QStringLiteral("MS Sans Serif");
+    return QFontDatabase::families().contains(sans, Qt::CaseInsensitive) ? sans
+                                                                         : AppSetup::uiFontFamily();
+}
 
 inline std::unique_ptr<QWidget> make(const QString &name)
 {

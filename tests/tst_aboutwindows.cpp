@@ -7,6 +7,7 @@
 #include "modaldriver.h"
 #include "programstart.h"
 #include "shape.h"
+#include "testwindows.h"
 #include "twips.h"
 
 #include <QApplication>
@@ -457,7 +458,7 @@ void TestAboutWindows::controls_standWhereTheWindowsWereDesigned_data()
     QTest::addColumn<double>("points");
 
     const QString display = AppSetup::displayFontFamily();
-    const QString sans = QStringLiteral("MS Sans Serif");
+    const QString sans = TestWindows::designSansFamily();
     QTest::newRow("Label3D2(0)") << "Form2"
                                  << "Label3D2_0" << QRect(4440, 2280, 1260, 765) << "برمجة "
                                  << display << 21.75;

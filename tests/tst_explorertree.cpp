@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QDeadlineTimer>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +92,7 @@ private slots:
     void placeholderClickKeepsThePath();
     void selectPath_data();
     void selectPath();
+    void nameWiderThanTheTreeWidensTheColumn();
 
 private:
     bool expand(QTreeWidgetItem *item);
@@ -592,6 +595,16 @@ void TestExplorerTree::selectPath()
     QCOMPARE(chosen.first()->text(0), selected);
     QCOMPARE(m_tree->currentItem(), chosen.first());
     QVERIFY(locked->isExpanded() == (selected == "inside"));
+}
+
+// A name wider than the tree makes its column as wide, with a horizontal scroll bar to reach
+// the end, rather than being cut.
+void TestExplorerTree::nameWiderThanTheTreeWidensTheColumn()
+{
+    const QString label = QString(QChar(u'W')).repeated(120);
+    m_tree->addTopLevelFolder(native(fixture("alpha")), label);
+    QTRY_VERIFY(m_tree->header()->sectionSize(0) >= m_tree->fontMetrics().horizontalAdvance(label));
+    QVERIFY(m_tree->horizontalScrollBar()->maximum() > 0);
 }
 
 QTEST_MAIN(TestExplorerTree)

@@ -34,6 +34,7 @@
 #include "testmessages.h"
 #include "testplaylist.h"
 #include "testprocess.h"
+#include "testwindows.h"
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -255,8 +256,8 @@ void TestForm1::fontsAndColoursAsDesigned_data()
     QTest::newRow("Text1") << "Text1" << 9.75 << QColor();
 }
 
-// The controls with a font of their own have "MS Sans Serif" at their size; every other one
-// has the window's font.
+// The controls with a font of their own have "MS Sans Serif" at their size, named by the family
+// that serves for it; every other one has the window's font.
 void TestForm1::fontsAndColoursAsDesigned()
 {
     QFETCH(QString, name);
@@ -265,7 +266,7 @@ void TestForm1::fontsAndColoursAsDesigned()
 
     const auto *control = m_form->findChild<QWidget *>(name);
     QVERIFY(control);
-    QCOMPARE(control->font().family(), QString("MS Sans Serif"));
+    QCOMPARE(control->font().family(), TestWindows::designSansFamily());
     QCOMPARE(control->font().pointSizeF(), points);
     QCOMPARE(control->font().weight(), QFont::Normal);
     QVERIFY(!control->font().italic() && !control->font().underline());

@@ -166,6 +166,12 @@ void TestHighDpi::bannerIsScaledWithoutBlurring()
 
 void TestHighDpi::iconIsDrawnForTheSizeAsked()
 {
+    // The first window starts with the small drawings; all of them are there once it has
+    // painted.
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(QApplication::windowIcon().availableSizes().contains(QSize(256, 256)));
     const QIcon icon = QApplication::windowIcon();
     // The window's own picture at 32 pixels, a drawing of its own at every other size, so a
     // scaled title bar gets a sharp icon rather than an enlarged one.
