@@ -1,9 +1,9 @@
 #include "diskpool.h"
 #include "explorertree.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
