@@ -491,7 +491,7 @@ void Form1::Command1_Click()
             emit exportFinished();
             return;
         }
-        const QByteArray bytes = playlist.bytes(type);
+        const QByteArray &bytes = playlist.bytes(type);
         showSaving(true);
         onDisk(
             this, [target] { return QFileInfo::exists(target) && !QFileInfo(target).isDir(); },
