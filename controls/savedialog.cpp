@@ -1,9 +1,9 @@
 #include "savedialog.h"
 
 #include "diskpool.h"
+#include "savefiledialog.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QTimer>
@@ -91,32 +91,16 @@ bool SaveDialog::ShowSave()
         m_typeIndex = s_nextTypeIndex.value_or(m_typeIndex);
         s_nextTypeIndex.reset();
     } else {
-        QFileDialog dialog(parentWidget(), QStringLiteral("حفظ قائمة التشغيل"), m_startDir);
-        dialog.setLayoutDirection(Qt::RightToLeft);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        // Qt's own dialog looks and behaves the same on every desktop and speaks Arabic.
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        // The caller decides the file from the name returned, so it asks itself before
-        // replacing one.
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        QStringList filters;
+        QList<SaveFileDialog::Type> types;
         for (const FileType &type : std::as_const(m_types))
-            filters.append(QStringLiteral("%1 (*.%2)").arg(type.description, type.extension));
-        dialog.setNameFilters(filters);
-        // The type chosen in the list gives its extension to a name typed without one.
-        const auto chooseType = [&](qsizetype index) {
-            if (index >= 0)
-                m_typeIndex = int(index);
-            dialog.setDefaultSuffix(extension());
-        };
-        chooseType(m_typeIndex);
-        dialog.selectNameFilter(filters.value(m_typeIndex));
-        connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                [&](const QString &filter) { chooseType(filters.indexOf(filter)); });
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            chosen = dialog.selectedFiles().constFirst();
-        chooseType(filters.indexOf(dialog.selectedNameFilter()));
+            types.append({QStringLiteral("%1 (*.%2)").arg(type.description, type.extension),
+                          type.extension});
+        // It never asks before replacing a file: the caller decides from the name returned.
+        SaveFileDialog dialog(parentWidget(), QStringLiteral("حفظ قائمة التشغيل"), m_startDir,
+                              types, m_typeIndex);
+        if (dialog.exec() == QDialog::Accepted)
+            chosen = dialog.selectedFile();
+        m_typeIndex = dialog.typeIndex();
     }
     if (!chosen || chosen->isEmpty())
         return false;

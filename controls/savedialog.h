@@ -9,7 +9,7 @@
 
 class QWidget;
 
-// The save dialog: Qt's own file dialog (the same on every desktop, in Arabic), for files of
+// The save dialog (SaveFileDialog: the same on every desktop, in Arabic), for files of
 // the types it is given. Each type is offered in the dialog's list of types as its description
 // and its extension; the chosen type's extension is added to a name typed without one.
 class SaveDialog : public QObject

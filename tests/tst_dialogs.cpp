@@ -1,4 +1,5 @@
-// The standard dialogs as the user meets them: Qt's own, in Arabic, right to left.
+// The standard dialogs as the user meets them: Qt's own and the save dialog, in Arabic, right to
+// left.
 #include "appsetup.h"
 #include "filelistbox.h"
 #include "form1.h"
@@ -7,21 +8,26 @@
 #include "modaldriver.h"
 #include "programstart.h"
 #include "savedialog.h"
+#include "savefiledialog.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 #include "testfiles.h"
@@ -79,6 +85,9 @@ private slots:
     void saveDialogOffersBothTypes_data();
     void saveDialogOffersBothTypes();
     void replacingIsAskedOnceByTheProgram();
+    void saveDialogAnswersInAFolderOfManyFiles();
+    void saveDialogKeys_data();
+    void saveDialogKeys();
 };
 
 void TestDialogs::initTestCase()
@@ -304,7 +313,7 @@ void TestDialogs::saveDialogSpeaksArabicAndTakesArabicFolderNames()
 
     bool rightToLeft = false;
     QString saveText;
-    ModalDriver driver({ModalDriver::on<QFileDialog>([&](QFileDialog *fileDialog) {
+    ModalDriver driver({ModalDriver::on<SaveFileDialog>([&](SaveFileDialog *fileDialog) {
         rightToLeft = fileDialog->layoutDirection() == Qt::RightToLeft;
         if (auto *buttons = fileDialog->findChild<QDialogButtonBox *>())
             if (QPushButton *save = buttons->button(QDialogButtonBox::Save))
@@ -365,8 +374,8 @@ void TestDialogs::saveDialogOpensOnAFolderThatExists()
     dialog.setInitialDir(QDir::toNativeSeparators(root.filePath(initial)));
     QString shownFolder;
     QString shownName = QStringLiteral("<not shown>");
-    ModalDriver driver({ModalDriver::on<QFileDialog>([&](QFileDialog *fileDialog) {
-        shownFolder = fileDialog->directory().absolutePath();
+    ModalDriver driver({ModalDriver::on<SaveFileDialog>([&](SaveFileDialog *fileDialog) {
+        shownFolder = fileDialog->folder();
         if (auto *name = fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
             shownName = name->text();
         fileDialog->reject();
@@ -414,13 +423,14 @@ void TestDialogs::saveDialogOffersBothTypes()
 
     QStringList filters;
     QString selected;
-    ModalDriver driver({ModalDriver::on<QFileDialog>([&](QFileDialog *fileDialog) {
-        filters = fileDialog->nameFilters();
-        selected = fileDialog->selectedNameFilter();
+    ModalDriver driver({ModalDriver::on<SaveFileDialog>([&](SaveFileDialog *fileDialog) {
         auto *types = fileDialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
         auto *name = fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         if (!types || !name)
             return; // left for the deadline to close
+        for (int i = 0; i < types->count(); ++i)
+            filters.append(types->itemText(i));
+        selected = types->currentText();
         for (int i = 0; i < keyDown; ++i)
             QTest::keyClick(types, Qt::Key_Down);
         QTest::keyClicks(name, typed);
@@ -457,7 +467,7 @@ void TestDialogs::replacingIsAskedOnceByTheProgram()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
     ModalDriver driver(
-        {ModalDriver::on<QFileDialog>([](QFileDialog *fileDialog) {
+        {ModalDriver::on<SaveFileDialog>([](SaveFileDialog *fileDialog) {
             if (auto *name = fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
                 QTest::keyClicks(name, QStringLiteral("list"));
                 QTest::keyClick(name, Qt::Key_Return);
@@ -470,11 +480,147 @@ void TestDialogs::replacingIsAskedOnceByTheProgram()
     Messages::clearAnswers();
 
     QVERIFY2(driver.finished(), qPrintable(driver.report()));
-    QCOMPARE(driver.seen(), QStringList{QStringLiteral("QFileDialog")});
+    QCOMPARE(driver.seen(), QStringList{QStringLiteral("SaveFileDialog")});
     QCOMPARE(Messages::count(), boxes + 1);
     QVERIFY(Messages::lastText().contains(QDir::toNativeSeparators(target)));
     QCOMPARE(TestFiles::readAll(target),
              QDir::toNativeSeparators(QStringLiteral("/music/a.mp3")).toUtf8());
+}
+
+// Opened on a folder of 100,000 files, the dialog keeps answering: no turn of the event loop
+// waits more than 200 ms while it shows the folder and lists its playlist. (Qt's own file
+// dialog takes in every file on the UI thread and stops answering for about 3 s here.)
+void TestDialogs::saveDialogAnswersInAFolderOfManyFiles()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    for (int i = 0; i < 100000; ++i) {
+        QFile song(root.filePath(QStringLiteral("song %1.mp3").arg(i)));
+        QVERIFY(song.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(TestFiles::writeFile(root.filePath(QStringLiteral("list.m3u")), "a.mp3\n"));
+
+    QWidget owner;
+    SaveDialog dialog(&owner);
+    dialog.setExtension(QStringLiteral("m3u"));
+    dialog.setInitialDir(root.path());
+    QVERIFY(prepared(dialog));
+
+    // From the moment the dialog is shown, the longest time between two ticks of a 10 ms timer,
+    // for the next 3 s; then the dialog is closed.
+    QElapsedTimer clock;
+    qint64 lastTick = -1;
+    qint64 longestGap = 0;
+    bool listed = false; // the playlist shown in the list
+    QTimer ticks;
+    ticks.setInterval(10);
+    connect(&ticks, &QTimer::timeout, &ticks, [&] {
+        if (!clock.isValid())
+            return;
+        const qint64 now = clock.elapsed();
+        if (lastTick >= 0)
+            longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *list = modal ? modal->findChild<QListView *>() : nullptr)
+            listed = listed ||
+                     !list->model()
+                          ->match(list->model()->index(0, 0, list->rootIndex()), Qt::DisplayRole,
+                                  QStringLiteral("list.m3u"), 1, Qt::MatchExactly)
+                          .isEmpty();
+        if (now > 3000)
+            if (auto *shown = qobject_cast<QDialog *>(modal))
+                shown->reject();
+    });
+    ticks.start();
+    ModalDriver driver({[&](QWidget *modal) {
+        if (modal && !clock.isValid())
+            clock.start();
+        return modal != nullptr;
+    }});
+    QVERIFY(!dialog.ShowSave());
+    QVERIFY2(driver.finished(), qPrintable(driver.report()));
+    QVERIFY2(longestGap <= 200, qPrintable(QStringLiteral("the longest gap between two events "
+                                                          "was %1 ms")
+                                               .arg(longestGap)));
+    QVERIFY(listed);
+}
+
+void TestDialogs::saveDialogKeys_data()
+{
+    // The dialog opens in "music", which holds the folder "rock" and the playlists "old.m3u" and
+    // "other.m3u8". Each step: "type:TEXT" into the name box, "row:NAME" to the list's row that
+    // shows NAME, or a key ("Return", "Backspace", "Alt+Up") pressed where the focus is.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("chosen"); // under the fresh folder
+    QTest::newRow("Enter on a folder opens it")
+        << QStringList{"row:rock", "Return", "type:list", "Return"} << "music/rock/list.m3u";
+    QTest::newRow("a folder's name typed opens it")
+        << QStringList{"type:rock", "Return", "type:list", "Return"} << "music/rock/list.m3u";
+    QTest::newRow("Enter on a playlist chooses it")
+        << QStringList{"row:old.m3u", "Return"} << "music/old.m3u";
+    QTest::newRow("Backspace in the list goes up")
+        << QStringList{"row:rock", "Backspace", "type:list", "Return"} << "list.m3u";
+    QTest::newRow("Alt+Up goes up") << QStringList{"Alt+Up", "type:list", "Return"} << "list.m3u";
+    QTest::newRow("a full path typed")
+        << QStringList{"type:<root>/music/rock/x", "Return"} << "music/rock/x.m3u";
+}
+
+// The save dialog's keys, as in a Windows save dialog; each step waits until the dialog has
+// shown what the one before asked for (the folder read, the name checked).
+void TestDialogs::saveDialogKeys()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, chosen);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("music/rock")));
+    QVERIFY(TestFiles::writeFile(root.filePath(QStringLiteral("music/old.m3u")), "a.mp3\n"));
+    QVERIFY(TestFiles::writeFile(root.filePath(QStringLiteral("music/other.m3u8")), "a.mp3\n"));
+
+    QWidget owner;
+    SaveDialog dialog(&owner);
+    dialog.setExtension(QStringLiteral("m3u"));
+    dialog.setInitialDir(root.filePath(QStringLiteral("music")));
+    QVERIFY(prepared(dialog));
+
+    // The row of the list that shows `name`, once the folder's names are in.
+    const auto rowOf = [](QListView *list, const QString &name) {
+        const QModelIndexList found = list->model()->match(
+            list->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+        return found.value(0);
+    };
+    QStringList done;
+    ModalDriver driver({[&](QWidget *modal) {
+        auto *window = qobject_cast<SaveFileDialog *>(modal);
+        auto *list = window ? window->findChild<QListView *>() : nullptr;
+        auto *name =
+            window ? window->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!list || !name || window->isBusy() || done.size() == steps.size())
+            return false;
+        const QString step = steps[done.size()];
+        if (step.startsWith(QLatin1String("row:"))) {
+            const QModelIndex row = rowOf(list, step.mid(4));
+            if (!row.isValid())
+                return false;
+            list->setFocus();
+            list->setCurrentIndex(row);
+        } else if (step.startsWith(QLatin1String("type:"))) {
+            name->setFocus();
+            QString text = step.mid(5);
+            text.replace(QLatin1String("<root>"), root.path());
+            name->setText(text);
+        } else {
+            const QKeySequence key(step);
+            QTest::keyClick(QApplication::focusWidget(), key[0].key(), key[0].keyboardModifiers());
+        }
+        done.append(step);
+        return done.size() == steps.size();
+    }});
+    const bool saved = dialog.ShowSave();
+    QVERIFY2(driver.finished() && driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));
+    QVERIFY(saved);
+    QCOMPARE(dialog.FileName(), QDir::toNativeSeparators(root.filePath(chosen)));
 }
 
 QTEST_MAIN(TestDialogs)
