@@ -12,6 +12,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
@@ -128,6 +129,18 @@ void chooseFontEngine()
 #endif
 }
 
+QString styleFor(const QPalette &scheme)
+{
+    const auto darkUnder = [&scheme](QPalette::ColorRole ground, QPalette::ColorRole text) {
+        return scheme.color(ground).lightness() < scheme.color(text).lightness();
+    };
+    if (darkUnder(QPalette::Window, QPalette::WindowText) ||
+        darkUnder(QPalette::Base, QPalette::Text) ||
+        darkUnder(QPalette::Button, QPalette::ButtonText))
+        return QStringLiteral("Fusion");
+    return {};
+}
+
 void useDesignFont(QWidget *window)
 {
     window->setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25));
@@ -175,6 +188,18 @@ void apply(QApplication &app)
                                QStringList{uiFontFamily()} + fallbacks);
 
     QApplication::setFont(designFont(uiFontFamily(), 8.25));
+
+#ifdef Q_OS_WIN
+    // Under a dark colour scheme the buttons and boxes follow the scheme, in the scheme's own
+    // colours, unless a style was chosen for the program (-style, QT_STYLE_OVERRIDE).
+    const QPalette scheme = QGuiApplication::palette();
+    const QString style = styleFor(scheme);
+    if (!style.isEmpty() &&
+        app.style()->name().compare(QLatin1String("windowsvista"), Qt::CaseInsensitive) == 0) {
+        QApplication::setStyle(style);
+        QApplication::setPalette(scheme);
+    }
+#endif
 }
 
 } // namespace AppSetup

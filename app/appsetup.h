@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QPalette>
 
 class QApplication;
 class QWidget;
@@ -28,6 +29,12 @@ QFont designFont(const QString &family, qreal pointSize);
 void useDesignFont(QWidget *window);
 
 void apply(QApplication &app);
+
+// The style the windows are drawn with under a colour scheme: empty for the platform's own, or
+// "Fusion" where the scheme is dark (a ground darker than the text drawn on it, in the windows,
+// the boxes or the buttons). Windows' themed style draws its buttons and boxes light whatever
+// the scheme, under the scheme's light text; Fusion draws them in the scheme's own colours.
+QString styleFor(const QPalette &scheme);
 
 // The folder the program starts in: the working folder it was started in, unless that is the
 // program's own folder (where a Start-menu shortcut, the installer or a double click on the

@@ -34,6 +34,13 @@ for _ in $(seq 100); do
 done
 [ -s "$number_file" ] || { echo "on-display.sh: Xvfb gave no display" >&2; exit 1; }
 
+# Settings to add to the prefix's registry before the program starts (KORVELA_WINE_REGISTRY, a
+# .reg file), such as a colour scheme.
+if [ -n "${KORVELA_WINE_REGISTRY:-}" ]; then
+    DISPLAY=:$(cat "$number_file") KORVELA_WINEPREFIX=$prefix \
+        "$wine_run" regedit /S "Z:$(printf '%s' "$KORVELA_WINE_REGISTRY" | tr / '\\')"
+fi
+
 status=0
 DISPLAY=:$(cat "$number_file") KORVELA_WINEPREFIX=$prefix QT_QPA_PLATFORM=windows \
     "$wine_run" "$@" || status=$?
