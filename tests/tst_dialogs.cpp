@@ -492,6 +492,8 @@ void TestDialogs::replacingIsAskedOnceByTheProgram()
 // dialog takes in every file on the UI thread and stops answering for about 3 s here.)
 void TestDialogs::saveDialogAnswersInAFolderOfManyFiles()
 {
+    if (TestFiles::underWine())
+        QSKIP("Wine looks through the whole folder for each new file: the fixture takes minutes");
     QTemporaryDir root;
     QVERIFY(root.isValid());
     for (int i = 0; i < 100000; ++i) {
