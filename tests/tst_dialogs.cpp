@@ -613,8 +613,13 @@ void TestDialogs::saveDialogKeys()
             text.replace(QLatin1String("<root>"), root.path());
             name->setText(text);
         } else {
+            // A key goes where the focus is, once the dialog has it (a window manager may make
+            // the dialog active only a moment after it is shown).
+            QWidget *focused = QApplication::focusWidget();
+            if (!focused || focused->window() != window)
+                return false;
             const QKeySequence key(step);
-            QTest::keyClick(QApplication::focusWidget(), key[0].key(), key[0].keyboardModifiers());
+            QTest::keyClick(focused, key[0].key(), key[0].keyboardModifiers());
         }
         done.append(step);
         return done.size() == steps.size();
