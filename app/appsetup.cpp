@@ -109,10 +109,16 @@ QFont designFont(const QString &family, qreal pointSize)
 
 QString startFolder()
 {
+    // Compared as text, not by resolving either path: the folder started from may be a share
+    // that does not answer, and the window must open all the same.
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity caseRule = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity caseRule = Qt::CaseSensitive;
+#endif
     QString current = QDir::currentPath();
-    const QFileInfo here(current);
-    const QFileInfo program(QCoreApplication::applicationDirPath());
-    if (here.canonicalFilePath() != program.canonicalFilePath())
+    if (QDir::cleanPath(current).compare(QDir::cleanPath(QCoreApplication::applicationDirPath()),
+                                         caseRule) != 0)
         return current;
     QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     if (!music.isEmpty() && QFileInfo(music).isDir())
