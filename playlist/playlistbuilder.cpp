@@ -40,33 +40,39 @@ Outcome PlaylistBuilder::addChosenFile(const QString &folder, const QString &nam
 
 Outcome PlaylistBuilder::addAllFiles(const QString &folder, const QStringList &names)
 {
-    std::vector<Selection::NewEntry> entries;
-    entries.reserve(size_t(names.size()));
+    // Where the names are taken from: only their places, since a list of the new entries would
+    // hold the folder's worth of entries a second time while the selection stores them.
+    std::vector<int> taken;
+    taken.reserve(size_t(names.size()));
     QStringList refused;
     QStringList reasons;
-    // In full-path mode every line of the folder starts the same: one copy serves them all.
-    const QString folderPrefix = PlaylistLine::prefix(true, folder, {});
-    for (const QString &name : names) {
-        if (const QString reason = refusalReason(name); reason.isEmpty()) {
-            entries.push_back(
-                {name, m_fullPath ? folderPrefix : PlaylistLine::prefix(false, folder, name)});
+    for (int i = 0; i < int(names.size()); ++i) {
+        if (const QString reason = refusalReason(names[i]); reason.isEmpty()) {
+            taken.push_back(i);
         } else {
-            refused.append(name);
+            refused.append(names[i]);
             reasons.append(reason);
         }
     }
-    if (m_selection.count() + qsizetype(entries.size()) > maxEntries)
-        return refuseOverLimit(qsizetype(entries.size()));
+    const auto takenCount = qsizetype(taken.size());
+    if (m_selection.count() + takenCount > maxEntries)
+        return refuseOverLimit(takenCount);
 
-    m_selection.add(entries);
+    // In full-path mode every line of the folder starts the same: one copy serves them all.
+    const QString folderPrefix = PlaylistLine::prefix(true, folder, {});
+    m_selection.add(takenCount, [&](qsizetype i) {
+        const QString &name = names[taken[size_t(i)]];
+        return Selection::NewEntry{name, m_fullPath ? folderPrefix
+                                                    : PlaylistLine::prefix(false, folder, name)};
+    });
     if (refused.isEmpty())
         return Outcome::done();
-    QString message = entries.empty() ? QStringLiteral("لم تُضف هذه الملفات")
-                                      : QStringLiteral("أضيفت الملفات الأخرى، ولم تُضف هذه الملفات");
+    QString message = taken.empty() ? QStringLiteral("لم تُضف هذه الملفات")
+                                    : QStringLiteral("أضيفت الملفات الأخرى، ولم تُضف هذه الملفات");
     message += QLatin1Char(':');
     for (qsizetype i = 0; i < refused.size(); ++i)
         message += QStringLiteral("\n«%1»: %2").arg(BidiText::isolate(refused[i]), reasons[i]);
-    return entries.empty() ? Outcome::refused(message) : Outcome::partial(message);
+    return taken.empty() ? Outcome::refused(message) : Outcome::partial(message);
 }
 
 void PlaylistBuilder::removeEntry(int displayRow)

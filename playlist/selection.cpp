@@ -62,14 +62,31 @@ QAbstractListModel *Selection::lineModel() const
     return m_lineModel;
 }
 
-QString Selection::Entry::line() const
+QString Selection::line(int position) const
 {
-    return prefix % name;
+    const Entry &entry = m_entries[m_lines[position]];
+    return m_prefixes[entry.prefix] % entry.name;
+}
+
+Selection::Prefix Selection::storedPrefix(const QString &prefix)
+{
+    // Entries added together mostly share one text, so the last one is tried first, by its
+    // place in memory before its letters.
+    const QString &last = m_prefixes[m_lastPrefix];
+    if ((prefix.constData() == last.constData() && prefix.size() == last.size()) || prefix == last)
+        return m_lastPrefix;
+    auto place = m_prefixPlaces.constFind(prefix);
+    if (place == m_prefixPlaces.cend()) {
+        place = m_prefixPlaces.insert(prefix, Prefix(m_prefixes.size()));
+        m_prefixes.push_back(prefix);
+    }
+    m_lastPrefix = place.value();
+    return m_lastPrefix;
 }
 
 Selection::Slot Selection::store(const NewEntry &entry)
 {
-    Entry stored{m_nextId++, entry.name, entry.linePrefix};
+    Entry stored{m_nextId++, entry.name, storedPrefix(entry.linePrefix)};
     if (m_freeSlots.empty()) {
         m_entries.push_back(std::move(stored));
         return Slot(m_entries.size() - 1);
@@ -106,19 +123,24 @@ void Selection::add(const NewEntry &entry)
 
 void Selection::add(const std::vector<NewEntry> &entries)
 {
-    if (entries.empty())
+    add(qsizetype(entries.size()), [&entries](qsizetype i) { return entries[size_t(i)]; });
+}
+
+void Selection::add(qsizetype newCount, const std::function<NewEntry(qsizetype)> &entryAt)
+{
+    if (newCount <= 0)
         return;
-    if (entries.size() == 1) {
-        add(entries.front());
+    if (newCount == 1) {
+        add(entryAt(0));
         return;
     }
 
+    const auto newSize = size_t(newCount);
     std::vector<Slot> addedLines;
-    addedLines.reserve(entries.size());
-    m_entries.reserve(m_entries.size() + entries.size() -
-                      std::min(entries.size(), m_freeSlots.size()));
-    for (const NewEntry &entry : entries)
-        addedLines.push_back(store(entry));
+    addedLines.reserve(newSize);
+    m_entries.reserve(m_entries.size() + newSize - std::min(newSize, m_freeSlots.size()));
+    for (qsizetype i = 0; i < newCount; ++i)
+        addedLines.push_back(store(entryAt(i)));
     std::vector<Slot> added = addedLines;
     sortByName(added);
     const auto before = [this](Slot a, Slot b) { return byName(a, b); };
@@ -180,6 +202,9 @@ void Selection::clear()
     m_lines.clear();
     m_entries.clear();
     m_freeSlots.clear();
+    m_prefixes = {QString()};
+    m_prefixPlaces = {{QString(), 0}};
+    m_lastPrefix = 0;
     m_displayModel->endResetModel();
     m_lineModel->endResetModel();
 }

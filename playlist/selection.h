@@ -2,9 +2,11 @@
 
 #include <QAbstractListModel>
 #include <QCollator>
+#include <QHash>
 #include <QLocale>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -41,18 +43,22 @@ public:
     QAbstractListModel *lineModel() const;
 
     QString displayName(int displayRow) const { return m_entries[m_display[displayRow]].name; }
-    QString line(int position) const { return m_entries[m_lines[position]].line(); }
+    QString line(int position) const;
     // The line at that position in its two parts: what goes before the name, and the name.
     std::pair<QStringView, QStringView> lineParts(int position) const
     {
         const Entry &entry = m_entries[m_lines[position]];
-        return {entry.prefix, entry.name};
+        return {m_prefixes[entry.prefix], entry.name};
     }
 
     void add(const NewEntry &entry);
     // Adds all entries in one step, in their order; costs one sort of the new names and one
     // merge, not one sorted insertion each.
     void add(const std::vector<NewEntry> &entries);
+    // The same for `newCount` entries that entryAt(0) to entryAt(newCount - 1) make one at a
+    // time, so that a folder's worth of entries is not held twice, once in a list made to be
+    // added.
+    void add(qsizetype newCount, const std::function<NewEntry(qsizetype)> &entryAt);
     void removeDisplayRow(int displayRow);
     void clear();
 
@@ -61,16 +67,17 @@ private:
 
     // An entry's place in m_entries. It stays the same while the entry is chosen.
     using Slot = quint32;
+    // A place in m_prefixes.
+    using Prefix = quint32;
     struct Entry
     {
         quint64 id = 0;
         QString name;
-        QString prefix;
-
-        QString line() const;
+        Prefix prefix = 0;
     };
 
     Slot store(const NewEntry &entry);
+    Prefix storedPrefix(const QString &prefix);
     void release(Slot slot);
     bool byName(Slot a, Slot b) const
     {
@@ -85,6 +92,12 @@ private:
     // Every entry, each in its own slot; slots of removed entries are used again.
     std::vector<Entry> m_entries;
     std::vector<Slot> m_freeSlots;
+    // What lines put before their names, each text once: a place here takes a quarter of the
+    // room of a shared string in every entry. Texts stay until everything is taken out; they are
+    // few, one for each folder files were chosen from and the two of names-only lines.
+    std::vector<QString> m_prefixes{QString()};
+    QHash<QString, Prefix> m_prefixPlaces{{QString(), 0}};
+    Prefix m_lastPrefix = 0;
     // The two orders hold slots only, so taking an entry out moves 4 bytes for each entry
     // after it in each order.
     std::vector<Slot> m_display; // sorted by name, equal names by id
