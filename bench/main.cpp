@@ -321,6 +321,9 @@ int main(int argc, char *argv[])
                 goals.add(QLatin1StringView(exportScenario),
                           QStringLiteral("≤ 1.3 × the same-durability lower bound"), 1.3, count,
                           result);
+                addReference(QStringLiteral("Export once named (the bytes made before)"), count,
+                             QStringLiteral("the same-durability lower bound"),
+                             scenarios.exportOnceNamed(count, options.runsFor(count)));
             }
             addGrowth(exportScenario, results);
         }

@@ -64,7 +64,8 @@ void setFile1Path(FileListBox *file1, const QString &folder, int count)
     file1->setPath(folder);
 }
 
-// The user's export: what Command1 does once the file is named.
+// The user's export, all of it: Command1 encodes the playlist before it asks for a name (the
+// lines the encoding cannot write are told first) and writes the bytes once the file is named.
 Outcome exportNow(Form1 &form, const QString &target)
 {
     QByteArray bytes;
@@ -488,4 +489,33 @@ Comparison Scenarios::exportPlaylist(int count, int runs)
     if (!written.open(QIODevice::ReadOnly) || written.readAll() != bytes)
         qFatal("The playlist on disk is not the bytes the lower bound writes.");
     return result;
+}
+
+Comparison Scenarios::exportOnceNamed(int count, int runs)
+{
+    fillSelection(count);
+    const QString target = m_fixture.scratchFile(QStringLiteral("playlist.m3u"));
+    const QString boundTarget = m_fixture.scratchFile(QStringLiteral("bound.m3u"));
+    QByteArray bytes;
+    if (!PlaylistExport::encode(m_form->builder().selection(), &bytes, "UTF-8").ok())
+        qFatal("The playlist cannot be encoded.");
+    if (!PlaylistExport::write(bytes, target).ok() || !LowerBound::writeDurably(bytes, boundTarget))
+        qFatal("The playlists cannot be written.");
+    const auto write = [&](const auto &writeBytes, const QString &to) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!writeBytes(to))
+            qFatal("%s cannot be written.", qPrintable(to));
+        return timer.nsecsElapsed();
+    };
+    return compare(
+        runs,
+        [&] {
+            return write([&](const QString &to) { return PlaylistExport::write(bytes, to).ok(); },
+                         target);
+        },
+        [&] {
+            return write([&](const QString &to) { return LowerBound::writeDurably(bytes, to); },
+                         boundTarget);
+        });
 }

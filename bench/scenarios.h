@@ -56,6 +56,10 @@ public:
     // The playlist of `count` entries encoded and written over an existing file, against
     // writing the ready bytes as durably (LowerBound::writeDurably()).
     Comparison exportPlaylist(int count, int runs);
+    // A reference point, to tell where an export's time goes: the part of it the user waits
+    // for once the file is named, the bytes made before the dialog written over an existing
+    // file, against the same lower bound.
+    Comparison exportOnceNamed(int count, int runs);
 
     // A reference point, to tell where a removal's time goes: the removal from a builder that
     // no list box shows, against QStringListModel::removeRow on a model that no view shows.
