@@ -1,6 +1,7 @@
 #include "playlisttype.h"
 
 #include "biditext.h"
+#include "playlistencoder.h"
 #include "playlistexport.h"
 
 namespace PlaylistTypes {
@@ -43,13 +44,20 @@ QString targetName(const QString &chosenName, PlaylistType chosenType)
 
 EncodedPlaylist::EncodedPlaylist(const Selection &selection, const QByteArray &encoding)
 {
-    for (const PlaylistType type : {PlaylistType::M3u, PlaylistType::M3u8}) {
-        Encoded &encoded = m_types[index(type)];
-        encoded.outcome = PlaylistExport::encode(selection, &encoded.bytes, type, encoding);
-    }
-    // Where both types are the same bytes (UTF-8 names on Linux), they are kept once.
-    QByteArray &utf8 = m_types[index(PlaylistType::M3u8)].bytes;
-    const QByteArray &codePage = m_types[index(PlaylistType::M3u)].bytes;
-    if (utf8 == codePage)
+    Encoded &codePage = m_types[index(PlaylistType::M3u)];
+    codePage.outcome =
+        PlaylistExport::encode(selection, &codePage.bytes, PlaylistType::M3u, encoding);
+    Encoded &utf8 = m_types[index(PlaylistType::M3u8)];
+#ifndef Q_OS_WIN
+    // Either type holds the names' own bytes in the system's encoding. Where that is UTF-8 (as
+    // it is for Qt on Linux) a playlist written is the same for both, so it is encoded once.
+    if (codePage.outcome.ok() && qstrcmp(PlaylistEncoder(encoding).name(), "UTF-8") == 0) {
         utf8 = codePage;
+        return;
+    }
+#endif
+    utf8.outcome = PlaylistExport::encode(selection, &utf8.bytes, PlaylistType::M3u8, encoding);
+    // Where both types are the same bytes, they are kept once.
+    if (utf8.bytes == codePage.bytes)
+        utf8.bytes = codePage.bytes;
 }
