@@ -508,10 +508,6 @@ void ExplorerTree::startReading(QTreeWidgetItem *item)
                                          QDir::fromNativeSeparators(pathOf(item))));
 }
 
-// Both the entries shown and the names read are in the same order, so one pass merges them:
-// entries whose folder is gone are removed, new names are inserted in their sorted place, and
-// the entries that remain are the same items as before, with their own subfolders, expansion,
-// selection and current state.
 void ExplorerTree::lookInto(QTreeWidgetItem *item, const QStringList &names)
 {
     auto *watcher = new QFutureWatcher<QSet<QString>>(this);
@@ -529,10 +525,14 @@ void ExplorerTree::lookInto(QTreeWidgetItem *item, const QStringList &names)
         }
         emit subfoldersLookedInto(pathOf(folder));
     });
-    watcher->setFuture(QtConcurrent::run(subfoldersHoldingFolders,
+    watcher->setFuture(QtConcurrent::run(DiskPool::instance(), subfoldersHoldingFolders,
                                          QDir::fromNativeSeparators(pathOf(item)), names));
 }
 
+// Both the entries shown and the names read are in the same order, so one pass merges them:
+// entries whose folder is gone are removed, new names are inserted in their sorted place, and
+// the entries that remain are the same items as before, with their own subfolders, expansion,
+// selection and current state.
 void ExplorerTree::showChildren(QTreeWidgetItem *item, const QStringList &names)
 {
     // Removing the selected entry would let the view select a neighbour instead.

@@ -47,6 +47,7 @@ private slots:
     void actionsDuringAReadTakeTheFolderAskedFor();
     void extensionBoxReadsTheFolderOncePerChange();
     void exitWithAReadThatNeverReturnsEndsTheProcess();
+    void exitWhileTheTreeLooksIntoAFolderThatNeverAnswersEndsTheProcess();
     void startBesideAVolumeWhoseSizeNeverComesOpensTheWindow();
     void saveIntoAFolderThatNeverAnswersCanBeLeft();
 
@@ -272,6 +273,16 @@ void TestSlowStorage::exitWithAReadThatNeverReturnsEndsTheProcess()
     QCOMPARE(said, QStringLiteral("reading; yes"));
 }
 
+// A folder opened in the tree holds one that never answers: the tree is still looking into it
+// for folders of its own when Exit and Yes end the process.
+void TestSlowStorage::exitWhileTheTreeLooksIntoAFolderThatNeverAnswersEndsTheProcess()
+{
+    const QString said = runChild(
+        "expand", m_dir->path(),
+        {"KORVELA_SLOW_FOLDERS=" + QFileInfo(m_dir->filePath("stuck")).absoluteFilePath() + "=-1"});
+    QCOMPARE(said, QStringLiteral("opened; yes"));
+}
+
 // Beside a mounted volume whose size never comes (here every volume's), the window opens.
 void TestSlowStorage::startBesideAVolumeWhoseSizeNeverComesOpensTheWindow()
 {
@@ -292,8 +303,9 @@ void TestSlowStorage::saveIntoAFolderThatNeverAnswersCanBeLeft()
 namespace {
 
 // What the child process does: as the program, it shows the main window, and then asks to
-// leave while its first folder is read (answering Yes), says that the window is shown, or saves
-// a playlist into the folder "stuck" and closes the window while the save goes on.
+// leave while its first folder is read (answering Yes), or once a folder opened in the tree is
+// shown, says that the window is shown, or saves a playlist into the folder "stuck" and closes
+// the window while the save goes on.
 int childMain(int argc, char **argv, const char *mode)
 {
     QApplication app(argc, argv);
@@ -319,14 +331,31 @@ int childMain(int argc, char **argv, const char *mode)
         });
         return app.exec();
     }
+    const auto exit = [&form1] {
+        Messages::setNextAnswer(QMessageBox::Yes);
+        form1.findChild<QPushButton *>("Command4")->click();
+    };
+    if (std::strcmp(mode, "expand") == 0) {
+        auto *tree = form1.findChild<ExplorerTree *>("ET");
+        const QString here = QDir::toNativeSeparators(QDir::currentPath());
+        QTreeWidgetItem *item = tree->addTopLevelFolder(here, here);
+        QObject::connect(tree, &ExplorerTree::folderLoaded, &form1, [&](const QString &path) {
+            if (path != here)
+                return;
+            std::puts("opened; yes");
+            std::fflush(stdout);
+            exit();
+        });
+        tree->expandItem(item);
+        return app.exec();
+    }
     auto *file1 = form1.findChild<FileListBox *>("File1");
     QTimer::singleShot(300, &form1, [&] {
         if (file1->isReading())
             std::fputs("reading; ", stdout);
         std::puts("yes");
         std::fflush(stdout);
-        Messages::setNextAnswer(QMessageBox::Yes);
-        form1.findChild<QPushButton *>("Command4")->click();
+        exit();
     });
     return app.exec();
 }
