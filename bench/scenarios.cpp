@@ -458,40 +458,21 @@ Comparison Scenarios::removeOneWithoutView(int count, int runs)
 
 Comparison Scenarios::exportPlaylist(int count, int runs)
 {
-    fillSelection(count);
-    const QString target = m_fixture.scratchFile(QStringLiteral("playlist.m3u"));
-    const QString boundTarget = m_fixture.scratchFile(QStringLiteral("bound.m3u"));
-    QByteArray bytes;
-    if (!PlaylistExport::encode(m_form->builder().selection(), &bytes, "UTF-8").ok())
-        qFatal("The playlist cannot be encoded.");
-    // Both replace a file that is there, as a second export does.
-    if (!exportNow(*m_form, target).ok() || !LowerBound::writeDurably(bytes, boundTarget))
-        qFatal("The playlists cannot be written.");
-
-    const auto subject = [&] {
-        QElapsedTimer timer;
-        timer.start();
-        const Outcome outcome = exportNow(*m_form, target);
-        const qint64 elapsed = timer.nsecsElapsed();
-        if (!outcome.ok())
-            qFatal("The playlist was not written: %s", qPrintable(outcome.message));
-        return elapsed;
-    };
-    const auto baseline = [&] {
-        QElapsedTimer timer;
-        timer.start();
-        if (!LowerBound::writeDurably(bytes, boundTarget))
-            qFatal("%s cannot be written.", qPrintable(boundTarget));
-        return timer.nsecsElapsed();
-    };
-    const Comparison result = compare(runs, subject, baseline);
-    QFile written(target);
-    if (!written.open(QIODevice::ReadOnly) || written.readAll() != bytes)
-        qFatal("The playlist on disk is not the bytes the lower bound writes.");
-    return result;
+    return compareExport(count, runs, [this](const QByteArray &, const QString &target) {
+        return exportNow(*m_form, target);
+    });
 }
 
 Comparison Scenarios::exportOnceNamed(int count, int runs)
+{
+    return compareExport(count, runs, [](const QByteArray &bytes, const QString &target) {
+        return PlaylistExport::write(bytes, target);
+    });
+}
+
+Comparison Scenarios::compareExport(
+    int count, int runs,
+    const std::function<Outcome(const QByteArray &, const QString &)> &exportTo)
 {
     fillSelection(count);
     const QString target = m_fixture.scratchFile(QStringLiteral("playlist.m3u"));
@@ -499,23 +480,33 @@ Comparison Scenarios::exportOnceNamed(int count, int runs)
     QByteArray bytes;
     if (!PlaylistExport::encode(m_form->builder().selection(), &bytes, "UTF-8").ok())
         qFatal("The playlist cannot be encoded.");
-    if (!PlaylistExport::write(bytes, target).ok() || !LowerBound::writeDurably(bytes, boundTarget))
+    // Both replace a file that is there, as a second export does.
+    if (!exportTo(bytes, target).ok() || !LowerBound::writeDurably(bytes, boundTarget))
         qFatal("The playlists cannot be written.");
-    const auto write = [&](const auto &writeBytes, const QString &to) {
+
+    const auto timed = [](const auto &work) {
         QElapsedTimer timer;
         timer.start();
-        if (!writeBytes(to))
-            qFatal("%s cannot be written.", qPrintable(to));
+        work();
         return timer.nsecsElapsed();
     };
-    return compare(
+    const Comparison result = compare(
         runs,
         [&] {
-            return write([&](const QString &to) { return PlaylistExport::write(bytes, to).ok(); },
-                         target);
+            return timed([&] {
+                const Outcome outcome = exportTo(bytes, target);
+                if (!outcome.ok())
+                    qFatal("The playlist was not written: %s", qPrintable(outcome.message));
+            });
         },
         [&] {
-            return write([&](const QString &to) { return LowerBound::writeDurably(bytes, to); },
-                         boundTarget);
+            return timed([&] {
+                if (!LowerBound::writeDurably(bytes, boundTarget))
+                    qFatal("%s cannot be written.", qPrintable(boundTarget));
+            });
         });
+    QFile written(target);
+    if (!written.open(QIODevice::ReadOnly) || written.readAll() != bytes)
+        qFatal("The playlist on disk is not the bytes the lower bound writes.");
+    return result;
 }

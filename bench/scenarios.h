@@ -1,10 +1,12 @@
 #pragma once
 
 #include "harness.h"
+#include "outcome.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class FileFixture;
@@ -66,6 +68,11 @@ public:
     Comparison removeOneWithoutView(int count, int runs);
 
 private:
+    // The playlist of `count` entries exported by exportTo(bytes, target) over an existing file,
+    // against writing its ready bytes as durably; the file must then hold those bytes.
+    Comparison
+    compareExport(int count, int runs,
+                  const std::function<Outcome(const QByteArray &, const QString &)> &exportTo);
     // Runs what is pending: posted events, timers that are due, and on a real windowing
     // system everything it has sent until now.
     static void drain();
