@@ -477,8 +477,7 @@ void Form1::Command1_Click()
     Coco->setTypeIndex(int(type));
     Coco->prepare([this, playlist] {
         if (!Coco->ShowSave()) {
-            m_exporting = false;
-            emit exportFinished();
+            endExport();
             return;
         }
         const QString target =
@@ -486,9 +485,8 @@ void Form1::Command1_Click()
         // The name's suffix decides the type: a playlist refused as ".m3u" is refused again.
         const PlaylistType type = PlaylistTypes::typeOf(target);
         if (!playlist.outcome(type).ok()) {
-            m_exporting = false;
             tell(playlist.outcome(type));
-            emit exportFinished();
+            endExport();
             return;
         }
         const QByteArray &bytes = playlist.bytes(type);
@@ -504,8 +502,7 @@ void Form1::Command1_Click()
                             .arg(BidiText::isolate(target)),
                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Question);
                     if (answer != QMessageBox::Yes) {
-                        m_exporting = false;
-                        emit exportFinished();
+                        endExport();
                         return;
                     }
                 }
@@ -514,7 +511,6 @@ void Form1::Command1_Click()
                     this, [bytes, target] { return PlaylistExport::write(bytes, target); },
                     [this, target](const Outcome &written) {
                         showSaving(false);
-                        m_exporting = false;
                         tell(written);
                         if (written.status != Outcome::Status::Failed) {
                             AccessibleControls::announce(
@@ -522,10 +518,16 @@ void Form1::Command1_Click()
                                           .arg(BidiText::isolate(target)));
                         }
                         File1->Refresh();
-                        emit exportFinished();
+                        endExport();
                     });
             });
     });
+}
+
+void Form1::endExport()
+{
+    m_exporting = false;
+    emit exportFinished();
 }
 
 void Form1::showSaving(bool saving)

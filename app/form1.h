@@ -79,6 +79,8 @@ private:
     void choose(const QStringList &names, bool all);
     void addChoice(const Choice &choice);
     void showSaving(bool saving);
+    // The export started by Execute is over, whichever way it went.
+    void endExport();
     void tell(const Outcome &outcome);
     // Tells why the playlist cannot be an ".m3u" and, when a UTF-8 playlist can hold it, asks
     // whether to save one instead. True for Yes.

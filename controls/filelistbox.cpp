@@ -7,14 +7,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
-#include <QEvent>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPainter>
 #include <QStringDecoder>
 #include <QStringListModel>
 #include <QTextOption>
-#include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 

@@ -3,7 +3,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
-#include <QSize>
 #include <QString>
 
 // The program's own pictures, in formats Qt reads itself (PNG, BMP), read without a look at the

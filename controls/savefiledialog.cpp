@@ -181,7 +181,7 @@ SaveFileDialog::SaveFileDialog(QWidget *parent, const QString &title, const QStr
     connect(buttons, &QDialogButtonBox::rejected, this, &SaveFileDialog::reject);
     connect(up, &QToolButton::clicked, this, &SaveFileDialog::goUp);
     connect(m_busyDelay, &QTimer::timeout, m_busy, &QWidget::show);
-    connect(m_type, &QComboBox::currentIndexChanged, this, &SaveFileDialog::typeChanged);
+    connect(m_type, &QComboBox::currentIndexChanged, this, &SaveFileDialog::showListing);
     connect(m_list, &QListView::doubleClicked, this,
             [this](const QModelIndex &index) { activateRow(index.row()); });
     // As on Windows, choosing a playlist in the list puts its name in the name box.
@@ -257,11 +257,6 @@ void SaveFileDialog::showListing()
         if (name.endsWith(u'.' + extension, Qt::CaseInsensitive))
             shown.append(name);
     m_entries->setEntries(m_folders, shown);
-}
-
-void SaveFileDialog::typeChanged()
-{
-    showListing();
 }
 
 void SaveFileDialog::activateRow(int row)

@@ -47,7 +47,6 @@ private:
     void goUp();
     void showListing();
     void activateRow(int row);
-    void typeChanged();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     QList<Type> m_types;

@@ -48,14 +48,12 @@ EncodedPlaylist::EncodedPlaylist(const Selection &selection, const QByteArray &e
     codePage.outcome =
         PlaylistExport::encode(selection, &codePage.bytes, PlaylistType::M3u, encoding);
     Encoded &utf8 = m_types[index(PlaylistType::M3u8)];
-#ifndef Q_OS_WIN
-    // Either type holds the names' own bytes in the system's encoding. Where that is UTF-8 (as
-    // it is for Qt on Linux) a playlist written is the same for both, so it is encoded once.
+    // Where the system's encoding is UTF-8 (always for Qt on Linux, and on Windows set to it),
+    // a playlist written is the same for both types, so it is encoded once.
     if (codePage.outcome.ok() && qstrcmp(PlaylistEncoder(encoding).name(), "UTF-8") == 0) {
         utf8 = codePage;
         return;
     }
-#endif
     utf8.outcome = PlaylistExport::encode(selection, &utf8.bytes, PlaylistType::M3u8, encoding);
     // Where both types are the same bytes, they are kept once.
     if (utf8.bytes == codePage.bytes)
