@@ -23,28 +23,12 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tst_screenreader import end_group, start_reporting  # noqa: E402
+from tst_screenreader import (  # noqa: E402
+    Timeout, check, end_group, fail, failures, start_reporting)
 
 DEADLINE_SECONDS = 100
 TOOLS = ("Xvfb", "xdotool", "dbus-daemon", "dbus-send", "speech-dispatcher", "openbox", "orca")
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
-
-failures = []
-
-
-def fail(what):
-    failures.append(what)
-    print("FAIL:", what, flush=True)
-
-
-def check(condition, what):
-    if not condition:
-        fail(what)
-    return condition
-
-
-class Timeout(Exception):
-    pass
 
 
 def on_alarm(signum, frame):
