@@ -4,7 +4,7 @@
 #include "appsetup.h"
 #include "biditext.h"
 #include "commandbutton.h"
-#include "diskwork.h"
+#include "diskpool.h"
 #include "explorertree.h"
 #include "filelistbox.h"
 #include "form2.h"

@@ -19,7 +19,6 @@
 #include <QStorageInfo>
 #include <QStyle>
 #include <QTreeWidgetItemIterator>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -430,21 +429,18 @@ void ExplorerTree::addStandardFolders()
         const QString path = QDir::toNativeSeparators(QDir::cleanPath(volume.rootPath));
         QTreeWidgetItem *item = addTopLevelFolder(path, path);
         item->setIcon(0, m_driveIcon);
-        auto *watcher = new QFutureWatcher<VolumeAnswer>(this);
         const QPersistentModelIndex index(indexFromItem(item));
-        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, index, path] {
-            watcher->deleteLater();
-            QTreeWidgetItem *asked = index.isValid() ? itemFromIndex(index) : nullptr;
-            if (!asked)
-                return;
-            const VolumeAnswer answer = watcher->result();
-            if (!answer.shown)
-                delete asked;
-            else if (!answer.name.isEmpty())
-                asked->setText(0, QStringLiteral("%1 (%2)").arg(path, answer.name));
-        });
-        watcher->setFuture(
-            QtConcurrent::run(DiskPool::instance(), askVolume, QDir::cleanPath(volume.rootPath)));
+        onDisk(
+            this, [root = QDir::cleanPath(volume.rootPath)] { return askVolume(root); },
+            [this, index, path](const VolumeAnswer &answer) {
+                QTreeWidgetItem *asked = index.isValid() ? itemFromIndex(index) : nullptr;
+                if (!asked)
+                    return;
+                if (!answer.shown)
+                    delete asked;
+                else if (!answer.name.isEmpty())
+                    asked->setText(0, QStringLiteral("%1 (%2)").arg(path, answer.name));
+            });
     }
 #endif
 }
@@ -485,48 +481,46 @@ void ExplorerTree::loadChildren(QTreeWidgetItem *item)
 void ExplorerTree::startReading(QTreeWidgetItem *item)
 {
     item->setData(0, ReadingRole, ReadingOnce);
-    auto *watcher = new QFutureWatcher<QStringList>(this);
     const QPersistentModelIndex index(indexFromItem(item));
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, index] {
-        watcher->deleteLater();
-        // The entry may have gone meanwhile (the tree cleared, its parent read again without
-        // it); its names are then dropped.
-        QTreeWidgetItem *loaded = index.isValid() ? itemFromIndex(index) : nullptr;
-        if (!loaded)
-            return;
-        const bool again = loaded->data(0, ReadingRole).toInt() == ReadingAgain;
-        loaded->setData(0, ReadingRole, NotReading);
-        const QString path = pathOf(loaded);
-        const QStringList names = watcher->result();
-        showChildren(loaded, names);
-        lookInto(loaded, names);
-        if (again && loaded->isExpanded())
-            startReading(loaded);
-        emit folderLoaded(path);
-    });
-    watcher->setFuture(QtConcurrent::run(DiskPool::instance(), readSubfolders,
-                                         QDir::fromNativeSeparators(pathOf(item))));
+    onDisk(
+        this,
+        [folder = QDir::fromNativeSeparators(pathOf(item))] { return readSubfolders(folder); },
+        [this, index](const QStringList &names) {
+            // The entry may have gone meanwhile (the tree cleared, its parent read again without
+            // it); its names are then dropped.
+            QTreeWidgetItem *loaded = index.isValid() ? itemFromIndex(index) : nullptr;
+            if (!loaded)
+                return;
+            const bool again = loaded->data(0, ReadingRole).toInt() == ReadingAgain;
+            loaded->setData(0, ReadingRole, NotReading);
+            const QString path = pathOf(loaded);
+            showChildren(loaded, names);
+            lookInto(loaded, names);
+            if (again && loaded->isExpanded())
+                startReading(loaded);
+            emit folderLoaded(path);
+        });
 }
 
 void ExplorerTree::lookInto(QTreeWidgetItem *item, const QStringList &names)
 {
-    auto *watcher = new QFutureWatcher<QSet<QString>>(this);
     const QPersistentModelIndex index(indexFromItem(item));
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, index] {
-        watcher->deleteLater();
-        QTreeWidgetItem *folder = index.isValid() ? itemFromIndex(index) : nullptr;
-        if (!folder)
-            return;
-        const QSet<QString> parents = watcher->result();
-        for (int row = 0; row < folder->childCount(); ++row) {
-            QTreeWidgetItem *child = folder->child(row);
-            if (!pathOf(child).isEmpty())
-                showArrow(child, parents.contains(child->text(0)));
-        }
-        emit subfoldersLookedInto(pathOf(folder));
-    });
-    watcher->setFuture(QtConcurrent::run(DiskPool::instance(), subfoldersHoldingFolders,
-                                         QDir::fromNativeSeparators(pathOf(item)), names));
+    onDisk(
+        this,
+        [folder = QDir::fromNativeSeparators(pathOf(item)), names] {
+            return subfoldersHoldingFolders(folder, names);
+        },
+        [this, index](const QSet<QString> &parents) {
+            QTreeWidgetItem *folder = index.isValid() ? itemFromIndex(index) : nullptr;
+            if (!folder)
+                return;
+            for (int row = 0; row < folder->childCount(); ++row) {
+                QTreeWidgetItem *child = folder->child(row);
+                if (!pathOf(child).isEmpty())
+                    showArrow(child, parents.contains(child->text(0)));
+            }
+            emit subfoldersLookedInto(pathOf(folder));
+        });
 }
 
 // Both the entries shown and the names read are in the same order, so one pass merges them:

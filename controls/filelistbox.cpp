@@ -282,14 +282,11 @@ void FileListBox::whenListed(QObject *context, std::function<void()> action)
 void FileListBox::checkPresent(QObject *context, const QStringList &names,
                                std::function<void(const Absence &)> then) const
 {
-    auto *watcher = new QFutureWatcher<Absence>(context);
-    connect(watcher, &QFutureWatcherBase::finished, context, [watcher, then = std::move(then)] {
-        watcher->deleteLater();
-        then(watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(DiskPool::instance(), findAbsent,
-                                         QDir::fromNativeSeparators(m_path), names, m_changed,
-                                         m_readAt));
+    onDisk(
+        context,
+        [folder = QDir::fromNativeSeparators(m_path), names, changed = m_changed,
+         readAt = m_readAt] { return findAbsent(folder, names, changed, readAt); },
+        std::move(then));
 }
 
 void FileListBox::list(const QString &path, bool keepCurrent)

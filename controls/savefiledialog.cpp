@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,7 +20,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -219,26 +217,24 @@ void SaveFileDialog::showFolder(const QString &folder)
         extensions.append(type.extension);
     const int reading = ++m_reading;
     m_readPending = true;
-    auto *watcher = new QFutureWatcher<Listing>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, reading] {
-        watcher->deleteLater();
-        if (reading != m_reading)
-            return; // a folder no longer shown
-        m_readPending = false;
-        const Listing listing = watcher->result();
-        m_busyDelay->stop();
-        if (!listing.read) {
-            m_busy->setText(QStringLiteral("تعذّرت قراءة المجلد «%1».")
-                                .arg(QDir::toNativeSeparators(listing.folder)));
-            m_busy->show();
-            return;
-        }
-        m_busy->hide();
-        m_folders = listing.folders;
-        m_playlists = listing.playlists;
-        showListing();
-    });
-    watcher->setFuture(QtConcurrent::run(DiskPool::instance(), readFolder, m_folder, extensions));
+    onDisk(
+        this, [folder = m_folder, extensions] { return readFolder(folder, extensions); },
+        [this, reading](const Listing &listing) {
+            if (reading != m_reading)
+                return; // a folder no longer shown
+            m_readPending = false;
+            m_busyDelay->stop();
+            if (!listing.read) {
+                m_busy->setText(QStringLiteral("تعذّرت قراءة المجلد «%1».")
+                                    .arg(QDir::toNativeSeparators(listing.folder)));
+                m_busy->show();
+                return;
+            }
+            m_busy->hide();
+            m_folders = listing.folders;
+            m_playlists = listing.playlists;
+            showListing();
+        });
 }
 
 void SaveFileDialog::goUp()
@@ -281,23 +277,22 @@ void SaveFileDialog::accept()
     const QString path = QDir::cleanPath(QDir(m_folder).absoluteFilePath(typed));
     const int checking = ++m_checking;
     m_checkPending = true;
-    auto *watcher = new QFutureWatcher<bool>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, checking, path] {
-        watcher->deleteLater();
-        if (checking != m_checking)
-            return;
-        m_checkPending = false;
-        if (watcher->result()) {
-            m_name->clear();
-            showFolder(path);
-            return;
-        }
-        m_selected = path;
-        if (QFileInfo(path).suffix().isEmpty())
-            m_selected += u'.' + m_types.value(typeIndex()).extension;
-        QDialog::accept();
-    });
-    watcher->setFuture(QtConcurrent::run(DiskPool::instance(), isFolder, path));
+    onDisk(
+        this, [path] { return isFolder(path); },
+        [this, checking, path](bool folder) {
+            if (checking != m_checking)
+                return;
+            m_checkPending = false;
+            if (folder) {
+                m_name->clear();
+                showFolder(path);
+                return;
+            }
+            m_selected = path;
+            if (QFileInfo(path).suffix().isEmpty())
+                m_selected += u'.' + m_types.value(typeIndex()).extension;
+            QDialog::accept();
+        });
 }
 
 bool SaveFileDialog::eventFilter(QObject *watched, QEvent *event)
