@@ -478,13 +478,12 @@ const QString announcementName = QStringLiteral("qt_korvela_announcement");
 // The object name of a line of text that a window draws itself.
 const QString textLineName = QStringLiteral("qt_korvela_textline");
 
-// A line of text drawn by its window, named by its text, where it is drawn.
-class TextLineAccessible : public QAccessibleWidget
+// A widget that only stands for a text, its name, in a role: a line of text drawn by its window,
+// where it is drawn (static text), or a window's announcement (a notification).
+class TextOnlyAccessible : public QAccessibleWidget
 {
 public:
-    explicit TextLineAccessible(QWidget *widget)
-        : QAccessibleWidget(widget, QAccessible::StaticText)
-    {}
+    TextOnlyAccessible(QWidget *widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
 
     QString text(QAccessible::Text t) const override
     {
@@ -510,20 +509,6 @@ void showAnnouncement(QWidget *note)
     if (auto *shown = note->findChild<QTimer *>())
         shown->start();
 }
-
-// A window's announcement, which screen readers speak as it is shown: its text is its name.
-class AnnouncementAccessible : public QAccessibleWidget
-{
-public:
-    explicit AnnouncementAccessible(QWidget *widget)
-        : QAccessibleWidget(widget, QAccessible::Notification)
-    {}
-
-    QString text(QAccessible::Text t) const override
-    {
-        return t == QAccessible::Name ? widget()->accessibleName() : QString();
-    }
-};
 
 QAccessibleInterface *controlInterface(const QString &className, QObject *object)
 {
@@ -552,9 +537,9 @@ QAccessibleInterface *controlInterface(const QString &className, QObject *object
     if (className == QLatin1String("QWidget") && widget->isWindow())
         return new ContainerAccessible(widget, QAccessible::Window);
     if (className == QLatin1String("QWidget") && widget->objectName() == announcementName)
-        return new AnnouncementAccessible(widget);
+        return new TextOnlyAccessible(widget, QAccessible::Notification);
     if (className == QLatin1String("QWidget") && widget->objectName() == textLineName)
-        return new TextLineAccessible(widget);
+        return new TextOnlyAccessible(widget, QAccessible::StaticText);
     return nullptr;
 }
 
