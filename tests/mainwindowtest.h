@@ -79,23 +79,18 @@ protected:
 
     // Clicks Execute and waits for the export to end and for what it tells to be told. False,
     // with the test failed, when it does not end within 20 s.
-    bool execute()
-    {
-        QSignalSpy done(m_form.get(), &Form1::exportFinished);
-        button("Command1")->click();
-        if (done.isEmpty() && !done.wait(20000))
-            return false;
-        QCoreApplication::sendPostedEvents();
-        return true;
-    }
+    bool execute() { return clickAndWait("Command1", &Form1::exportFinished); }
 
     // Clicks Select all and waits until the files are added or refused, and for what that tells
     // to be told. False, with the test failed, when that does not come within 20 s.
-    bool selectAll()
+    bool selectAll() { return clickAndWait("Command2", &Form1::filesChosen); }
+
+    // Clicks the button and waits for the window's signal, then for what is posted meanwhile.
+    template <typename Signal> bool clickAndWait(const char *buttonName, Signal signal)
     {
-        QSignalSpy chosen(m_form.get(), &Form1::filesChosen);
-        button("Command2")->click();
-        if (chosen.isEmpty() && !chosen.wait(20000))
+        QSignalSpy done(m_form.get(), signal);
+        button(buttonName)->click();
+        if (done.isEmpty() && !done.wait(20000))
             return false;
         QCoreApplication::sendPostedEvents();
         return true;
