@@ -112,8 +112,8 @@ QString readFailure(const QString &folder, int error)
     default:
         break;
     }
-    const QString system = QStringLiteral("%1%2%3").arg(QChar(0x2068), qt_error_string(error),
-                                                       QChar(0x2069));
+    const QString system =
+        QStringLiteral("%1%2%3").arg(QChar(0x2068), qt_error_string(error), QChar(0x2069));
     reason = reason.isEmpty() ? system : QStringLiteral("%1 (%2)").arg(reason, system);
     return QStringLiteral("تعذّرت قراءة المجلد «%1»: %2")
         .arg(BidiText::isolate(QDir::toNativeSeparators(folder)), reason);
@@ -233,7 +233,8 @@ void readStampedFolder(QPromise<FolderListing> &promise, const QString &folder,
 {
     const qint64 readAt = QDateTime::currentMSecsSinceEpoch() * 1000000;
     const qint64 changed = changeTime(folder);
-    FolderListing listing = readFolder(folder, pattern, [&promise] { return promise.isCanceled(); });
+    FolderListing listing =
+        readFolder(folder, pattern, [&promise] { return promise.isCanceled(); });
     listing.changed = changed;
     listing.readAt = readAt;
     promise.addResult(std::move(listing));
@@ -307,7 +308,7 @@ FileListBox::FileListBox(QWidget *parent)
     m_band->setObjectName(QStringLiteral("qt_korvela_band"));
     m_band->setTextFormat(Qt::PlainText);
     m_band->setWordWrap(true);
-    m_band->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_band->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
     m_band->setMargin(3);
     m_band->setAutoFillBackground(true);
     m_band->setForegroundRole(QPalette::ToolTipText);

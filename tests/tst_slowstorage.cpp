@@ -13,8 +13,8 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -249,25 +249,24 @@ void TestSlowStorage::actionsKeptInOrder_data()
     // What is said: "reading", "count N", "added N/T" (N files added, T in all), "saved", or a
     // sentence as it is.
     QTest::addColumn<QString>("steps");
-    QTest::addColumn<QStringList>("lines");   // the chosen files' lines, folder/name
-    QTest::addColumn<QStringList>("saved");   // the playlist's lines; none when it is not written
+    QTest::addColumn<QStringList>("lines"); // the chosen files' lines, folder/name
+    QTest::addColumn<QStringList>("saved"); // the playlist's lines; none when it is not written
     QTest::addColumn<QStringList>("said");
-    QTest::addColumn<QStringList>("band");    // the band's lines at the end
-    QTest::addColumn<QString>("shown");       // the folder shown at the end
+    QTest::addColumn<QStringList>("band"); // the band's lines at the end
+    QTest::addColumn<QString>("shown");    // the folder shown at the end
 
     const QStringList slow{"slow/x.mp3", "slow/y.mp3", "slow/z.mp3"};
     const QString left = "أُلغي تحديد الكل: انتقلت إلى مجلد آخر";
-    QTest::newRow("fast folder: Select all") << "other all" << QStringList{"other/c.mp3"}
-                                             << QStringList() << QStringList{"count 1", "added 1/1"}
-                                             << QStringList() << "other";
+    QTest::newRow("fast folder: Select all")
+        << "other all" << QStringList{"other/c.mp3"} << QStringList()
+        << QStringList{"count 1", "added 1/1"} << QStringList() << "other";
     QTest::newRow("slow folder: Select all, then Execute, saves its files")
         << "slow all run" << slow << slow
         << QStringList{"reading", "count 3", "added 3/3", "saved", "reading"} << QStringList()
         << "slow";
-    QTest::newRow("slow folder: Select all twice") << "slow all all" << slow + slow << QStringList()
-                                                   << QStringList{"reading", "count 3", "added 3/3",
-                                                                  "added 3/6"}
-                                                   << QStringList() << "slow";
+    QTest::newRow("slow folder: Select all twice")
+        << "slow all all" << slow + slow << QStringList()
+        << QStringList{"reading", "count 3", "added 3/3", "added 3/6"} << QStringList() << "slow";
     QTest::newRow("slow folder left for another: Select all dropped")
         << "slow all other" << QStringList() << QStringList()
         << QStringList{"reading", left, "count 1"} << QStringList{left} << "other";
@@ -278,13 +277,11 @@ void TestSlowStorage::actionsKeptInOrder_data()
         << QStringList{"أُلغي تحديد الكل والحفظ الذي بعده: انتقلت إلى مجلد آخر"} << "other";
     QTest::newRow("stuck folder: Execute does not wait for it")
         << "all settle stuck run" << QStringList{"fast/a.mp3", "fast/b.mp3"}
-        << QStringList{"fast/a.mp3", "fast/b.mp3"}
-        << QStringList{"added 2/2", "reading", "saved"} << QStringList{"جارٍ قراءة المجلد…"}
-        << "fast";
+        << QStringList{"fast/a.mp3", "fast/b.mp3"} << QStringList{"added 2/2", "reading", "saved"}
+        << QStringList{"جارٍ قراءة المجلد…"} << "fast";
     QTest::newRow("folder that cannot be read: Select all dropped")
         << "bad all" << QStringList() << QStringList()
-        << QStringList{"reading", "لا يمكن قراءة هذا المجلد",
-                       "أُلغي تحديد الكل: تعذّرت قراءة المجلد"}
+        << QStringList{"reading", "لا يمكن قراءة هذا المجلد", "أُلغي تحديد الكل: تعذّرت قراءة المجلد"}
         << QStringList{"أُلغي تحديد الكل: تعذّرت قراءة المجلد"} << "fast";
     QTest::newRow("slow re-reading: Enter on a file, then Select all")
         << "slow listed mp3 band enter all" << QStringList{"slow/x.mp3"} + slow << QStringList()
@@ -395,7 +392,8 @@ void TestSlowStorage::actionsKeptInOrder()
             heard.append("added 1/" + match.captured(1));
         else if ((match = many.match(text)).hasMatch())
             heard.append(QString("added %1/%2").arg(match.captured(1), match.captured(2)));
-        else if (text == "حُفظت قائمة التشغيل في «" + BidiText::isolate(QDir::toNativeSeparators(target)) + "».")
+        else if (text == "حُفظت قائمة التشغيل في «" +
+                             BidiText::isolate(QDir::toNativeSeparators(target)) + "».")
             heard.append("saved");
         else
             heard.append(text);
