@@ -566,6 +566,11 @@ void TestDialogs::saveDialogKeys_data()
     QTest::newRow("Alt+Up goes up") << QStringList{"Alt+Up", "type:list", "Return"} << "list.m3u";
     QTest::newRow("a full path typed")
         << QStringList{"type:<root>/music/rock/x", "Return"} << "music/rock/x.m3u";
+    QTest::newRow("a folder that is not there keeps the dialog")
+        << QStringList{"type:nosuch/", "Return", "type:x. ", "Return"} << "music/x.m3u";
+    QTest::newRow("a folder's path typed opens it")
+        << QStringList{"type:<root>/music/rock/", "Return", "type:y", "Return"}
+        << "music/rock/y.m3u";
 }
 
 // The save dialog's keys, as in a Windows save dialog; each step waits until the dialog has
