@@ -3,6 +3,7 @@
 #include "appsetup.h"
 #include "filelistbox.h"
 #include "form1.h"
+#include "icons.h"
 #include "messages.h"
 #include "messagetext.h"
 #include "modaldriver.h"
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <optional>
@@ -54,6 +56,19 @@ bool prepared(SaveDialog &dialog)
     bool ready = false;
     dialog.prepare([&] { ready = true; });
     return QTest::qWaitFor([&] { return ready; }, 20000);
+}
+
+// The kind of icon a box shows, told by its picture: the style's picture of that kind, drawn
+// once for every box of it.
+QMessageBox::Icon shownIcon(const QMessageBox *box)
+{
+    const QPixmap shown = box->iconPixmap();
+    for (const auto kind : {QMessageBox::Information, QMessageBox::Warning, QMessageBox::Critical,
+                            QMessageBox::Question}) {
+        if (!shown.isNull() && shown.cacheKey() == Icons::messageBox(kind, box).cacheKey())
+            return kind;
+    }
+    return QMessageBox::NoIcon;
 }
 
 } // namespace
@@ -86,6 +101,7 @@ private slots:
     void saveDialogOffersBothTypes();
     void replacingIsAskedOnceByTheProgram();
     void saveDialogAnswersInAFolderOfManyFiles();
+    void saveDialogRowsShareTheirIcons();
     void saveDialogKeys_data();
     void saveDialogKeys();
 };
@@ -134,7 +150,7 @@ void TestDialogs::questionsAsShown()
     ModalDriver driver({ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
         shown.title = box->windowTitle();
         shown.text = box->text();
-        shown.icon = box->icon();
+        shown.icon = shownIcon(box);
         shown.buttons = box->standardButtons();
         shown.rightToLeft = box->layoutDirection() == Qt::RightToLeft;
         QAbstractButton *yes = box->button(QMessageBox::Yes);
@@ -546,6 +562,36 @@ void TestDialogs::saveDialogAnswersInAFolderOfManyFiles()
                                                           "was %1 ms")
                                                .arg(longestGap)));
     QVERIFY(listed);
+}
+
+// Every row of the save dialog shows the one icon of its kind, made once, as does the button to
+// the folder above: the style would search the icon theme for each row at each paint.
+void TestDialogs::saveDialogRowsShareTheirIcons()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    for (const char *folder : {"a", "b"})
+        QVERIFY(QDir(root.path()).mkdir(QLatin1StringView(folder)));
+    for (const char *playlist : {"c.m3u", "d.m3u"})
+        QVERIFY(TestFiles::writeFile(root.filePath(QLatin1StringView(playlist)), "a.mp3\n"));
+
+    SaveFileDialog dialog(nullptr, QStringLiteral("حفظ"), root.path(),
+                          {{QStringLiteral("قوائم التشغيل (*.m3u)"), QStringLiteral("m3u")}}, 0);
+    auto *list = dialog.findChild<QListView *>(QStringLiteral("listView"));
+    auto *up = dialog.findChild<QToolButton *>(QStringLiteral("toParentButton"));
+    QVERIFY(list && up);
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 4, 20000);
+    const qint64 folder = Icons::standard(QStyle::SP_DirIcon).cacheKey();
+    const qint64 file = Icons::standard(QStyle::SP_FileIcon).cacheKey();
+    QVERIFY(folder != file);
+    QList<qint64> shown;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int row = 0; row < 4; ++row)
+            shown.append(
+                list->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey());
+    }
+    QCOMPARE(shown, (QList<qint64>{folder, folder, file, file, folder, folder, file, file}));
+    QCOMPARE(up->icon().cacheKey(), Icons::standard(QStyle::SP_FileDialogToParent).cacheKey());
 }
 
 void TestDialogs::saveDialogKeys_data()
