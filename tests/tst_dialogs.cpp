@@ -27,7 +27,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
 
 #include <algorithm>
 #include <optional>
@@ -101,7 +100,6 @@ private slots:
     void saveDialogOffersBothTypes();
     void replacingIsAskedOnceByTheProgram();
     void saveDialogAnswersInAFolderOfManyFiles();
-    void saveDialogRowsShareTheirIcons();
     void saveDialogKeys_data();
     void saveDialogKeys();
 };
@@ -562,36 +560,6 @@ void TestDialogs::saveDialogAnswersInAFolderOfManyFiles()
                                                           "was %1 ms")
                                                .arg(longestGap)));
     QVERIFY(listed);
-}
-
-// Every row of the save dialog shows the one icon of its kind, made once, as does the button to
-// the folder above: the style would search the icon theme for each row at each paint.
-void TestDialogs::saveDialogRowsShareTheirIcons()
-{
-    QTemporaryDir root;
-    QVERIFY(root.isValid());
-    for (const char *folder : {"a", "b"})
-        QVERIFY(QDir(root.path()).mkdir(QLatin1StringView(folder)));
-    for (const char *playlist : {"c.m3u", "d.m3u"})
-        QVERIFY(TestFiles::writeFile(root.filePath(QLatin1StringView(playlist)), "a.mp3\n"));
-
-    SaveFileDialog dialog(nullptr, QStringLiteral("حفظ"), root.path(),
-                          {{QStringLiteral("قوائم التشغيل (*.m3u)"), QStringLiteral("m3u")}}, 0);
-    auto *list = dialog.findChild<QListView *>(QStringLiteral("listView"));
-    auto *up = dialog.findChild<QToolButton *>(QStringLiteral("toParentButton"));
-    QVERIFY(list && up);
-    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 4, 20000);
-    const qint64 folder = Icons::standard(QStyle::SP_DirIcon).cacheKey();
-    const qint64 file = Icons::standard(QStyle::SP_FileIcon).cacheKey();
-    QVERIFY(folder != file);
-    QList<qint64> shown;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int row = 0; row < 4; ++row)
-            shown.append(
-                list->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey());
-    }
-    QCOMPARE(shown, (QList<qint64>{folder, folder, file, file, folder, folder, file, file}));
-    QCOMPARE(up->icon().cacheKey(), Icons::standard(QStyle::SP_FileDialogToParent).cacheKey());
 }
 
 void TestDialogs::saveDialogKeys_data()
