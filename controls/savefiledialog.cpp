@@ -2,6 +2,7 @@
 
 #include "biditext.h"
 #include "diskpool.h"
+#include "icons.h"
 #include "namecollator.h"
 #include "savename.h"
 
@@ -101,8 +102,8 @@ public:
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return name(index.row());
         if (role == Qt::DecorationRole)
-            return QApplication::style()->standardIcon(isFolder(index.row()) ? QStyle::SP_DirIcon
-                                                                             : QStyle::SP_FileIcon);
+            return Icons::standard(isFolder(index.row()) ? QStyle::SP_DirIcon
+                                                         : QStyle::SP_FileIcon);
         return {};
     }
 
@@ -128,7 +129,7 @@ SaveFileDialog::SaveFileDialog(QWidget *parent, const QString &title, const QStr
     up->setText(qtText("Parent Directory"));
     up->setToolTip(up->text());
     up->setAccessibleName(up->text());
-    up->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
+    up->setIcon(Icons::standard(QStyle::SP_FileDialogToParent));
     up->setAutoRaise(true);
 
     m_entries = new FolderEntries(this);
