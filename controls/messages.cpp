@@ -3,6 +3,8 @@
 #include "linebreaks.h"
 #include "messagetext.h"
 
+#include <QAbstractButton>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 
@@ -37,6 +39,56 @@ QString markLineBreaks(const QString &text)
         }
     }
     return result;
+}
+
+// Whether the letter at the index joins a neighbour in its word (an Arabic letter drawn in its
+// initial, medial or final form). Marks between letters, which join nothing, are passed over.
+bool joinsANeighbour(const QString &text, qsizetype index)
+{
+    const auto joining = [&text](qsizetype i) { return text[i].joiningType(); };
+    const auto neighbour = [&text](qsizetype i, qsizetype step) {
+        for (i += step; i >= 0 && i < text.size(); i += step) {
+            if (text[i] != u'&' && text[i].joiningType() != QChar::Joining_Transparent)
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    const QChar::JoiningType self = joining(index);
+    const qsizetype before = neighbour(index, -1);
+    const qsizetype after = neighbour(index, 1);
+    const auto joinsOnItsLeft = [](QChar::JoiningType t) {
+        return t == QChar::Joining_Dual || t == QChar::Joining_Left || t == QChar::Joining_Causing;
+    };
+    const auto joinsOnItsRight = [](QChar::JoiningType t) {
+        return t == QChar::Joining_Dual || t == QChar::Joining_Right || t == QChar::Joining_Causing;
+    };
+    // In logical order a letter joins the one before it on its right side and the one after it
+    // on its left side.
+    return (before >= 0 && joinsOnItsRight(self) && joinsOnItsLeft(joining(before))) ||
+           (after >= 0 && joinsOnItsLeft(self) && joinsOnItsRight(joining(after)));
+}
+
+// Qt draws a mnemonic's underline as a run of text of its own, and a word split into runs is
+// shaped in pieces: «&نعم» would show as ن beside عم. Where the marked letter joins its word the
+// caption is drawn without the mark, as Windows draws Arabic buttons, and keeps its key: Alt with
+// the letter, or the letter alone in the box.
+void drawCaptionJoined(QAbstractButton *button)
+{
+    const QString caption = button->text();
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&')
+            continue;
+        if (caption[i + 1] == u'&') {
+            ++i; // a literal ampersand
+            continue;
+        }
+        if (!joinsANeighbour(caption, i + 1))
+            return;
+        const QKeySequence key = button->shortcut();
+        button->setText(QString(caption).remove(i, 1));
+        button->setShortcut(key);
+        return;
+    }
 }
 
 } // namespace
@@ -74,6 +126,8 @@ std::unique_ptr<QMessageBox> create(QWidget *parent, const QString &title, const
         else
             paragraphs->hide();
     }
+    for (QAbstractButton *button : box->buttons())
+        drawCaptionJoined(button);
     box->setDefaultButton(defaultButton);
     return box;
 }

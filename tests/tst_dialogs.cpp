@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -79,6 +81,8 @@ private slots:
     void messageBoxShowsNamesWhole_data();
     void messageBoxShowsNamesWhole();
     void messageLinesReadRightToLeft();
+    void messageButtonsShowTheirWordsJoined_data();
+    void messageButtonsShowTheirWordsJoined();
     void saveDialogSpeaksArabicAndTakesArabicFolderNames();
     void saveDialogOpensOnAFolderThatExists_data();
     void saveDialogOpensOnAFolderThatExists();
@@ -170,8 +174,8 @@ void TestDialogs::questionsAsShown()
              text.contains(u"%1") ? text.arg(QDir::toNativeSeparators(playlist)) : text);
     QCOMPARE(shown.icon, icon);
     QCOMPARE(shown.buttons, QMessageBox::Yes | QMessageBox::No);
-    QCOMPARE(shown.yes, translated("&Yes"));
-    QCOMPARE(shown.no, translated("&No"));
+    QCOMPARE(shown.yes, translated("&Yes").remove(u'&'));
+    QCOMPARE(shown.no, translated("&No").remove(u'&'));
     QCOMPARE(shown.defaultButton, defaultButton);
     QVERIFY(shown.rightToLeft);
     QVERIFY(form.isVisible());
@@ -297,6 +301,58 @@ void TestDialogs::messageLinesReadRightToLeft()
                             .arg(right)
                             .arg(image.width())
                             .arg(inkedColumns)));
+}
+
+void TestDialogs::messageButtonsShowTheirWordsJoined_data()
+{
+    QTest::addColumn<QMessageBox::StandardButtons>("buttons");
+    QTest::addColumn<QMessageBox::StandardButton>("pressed"); // by its letter, without Alt
+    QTest::newRow("yes and no, yes") << (QMessageBox::Yes | QMessageBox::No) << QMessageBox::Yes;
+    QTest::newRow("yes and no, no") << (QMessageBox::Yes | QMessageBox::No) << QMessageBox::No;
+    QTest::newRow("yes to all") << (QMessageBox::YesToAll | QMessageBox::Cancel)
+                                << QMessageBox::YesToAll;
+}
+
+// Each button of a box draws its caption as the word drawn plainly on the same button: joined,
+// with no underline splitting it (Alt held, for a style that shows the underlines only then),
+// and the caption's letter still presses it.
+void TestDialogs::messageButtonsShowTheirWordsJoined()
+{
+    QFETCH(QMessageBox::StandardButtons, buttons);
+    QFETCH(QMessageBox::StandardButton, pressed);
+    QStringList unlike;
+    int compared = 0;
+    ModalDriver driver({ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
+        QTest::keyPress(box, Qt::Key_Alt);
+        QCoreApplication::processEvents();
+        QChar letter;
+        for (QAbstractButton *button : box->buttons()) {
+            const QString word = button->text().remove(u'&');
+            const QImage shown = button->grab().toImage();
+            const QString caption = button->text();
+            const QKeySequence key = button->shortcut();
+            button->setText(word);
+            const QImage plain = button->grab().toImage();
+            button->setText(caption);
+            button->setShortcut(key);
+            ++compared;
+            if (shown != plain)
+                unlike.append(word);
+            if (box->standardButton(button) == pressed && !key.isEmpty())
+                letter = QChar(key[0].key());
+        }
+        QTest::keyRelease(box, Qt::Key_Alt);
+        QKeyEvent press(QEvent::KeyPress, letter.unicode(), Qt::NoModifier, QString(letter));
+        QCoreApplication::sendEvent(box, &press);
+    })});
+    Messages::clearAnswers();
+    const QMessageBox::StandardButton answer =
+        Messages::ask(nullptr, QStringLiteral("Korvela"), QStringLiteral("هل تريد حقا الخروج"),
+                      buttons, QMessageBox::NoButton, QMessageBox::Question);
+    QVERIFY2(driver.finished() && driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));
+    QCOMPARE(compared, 2);
+    QVERIFY2(unlike.isEmpty(), qPrintable(unlike.join(u' ')));
+    QCOMPARE(answer, pressed);
 }
 
 void TestDialogs::saveDialogSpeaksArabicAndTakesArabicFolderNames()
