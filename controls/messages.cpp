@@ -7,8 +7,11 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Messages {
 
@@ -17,6 +20,15 @@ namespace {
 QList<QMessageBox::StandardButton> nextAnswers;
 Box lastBox;
 int shownCount = 0;
+
+// The boxes open now, and what waits for none to be.
+int openBoxes = 0;
+struct Waiting
+{
+    QPointer<QObject> context;
+    std::function<void()> then;
+};
+std::vector<Waiting> waitingForNone;
 
 // Line breaks inside isolates (paths and names) become marks; the message's own stay.
 QString markLineBreaks(const QString &text)
@@ -143,7 +155,29 @@ QMessageBox::StandardButton ask(QWidget *parent, const QString &title, const QSt
     if (!nextAnswers.isEmpty())
         return nextAnswers.takeFirst();
     const auto box = create(parent, title, text, buttons, defaultButton, icon);
-    return QMessageBox::StandardButton(box->exec());
+    ++openBoxes;
+    const auto answer = QMessageBox::StandardButton(box->exec());
+    if (--openBoxes == 0) {
+        for (Waiting &waiting : std::exchange(waitingForNone, {})) {
+            if (waiting.context)
+                whenNoneOpen(waiting.context, std::move(waiting.then));
+        }
+    }
+    return answer;
+}
+
+void whenNoneOpen(QObject *context, std::function<void()> then)
+{
+    QMetaObject::invokeMethod(
+        context,
+        [context, then = std::move(then)]() mutable {
+            // A box opened meanwhile (from an event handled before this one) is waited for.
+            if (openBoxes > 0)
+                waitingForNone.push_back({context, std::move(then)});
+            else
+                then();
+        },
+        Qt::QueuedConnection);
 }
 
 void tell(QWidget *parent, const QString &title, const QString &text, QMessageBox::Icon icon)

@@ -3,6 +3,7 @@
 #include "appsetup.h"
 #include "filelistbox.h"
 #include "form1.h"
+#include "messagequeue.h"
 #include "messages.h"
 #include "messagetext.h"
 #include "modaldriver.h"
@@ -81,6 +82,8 @@ private slots:
     void messageBoxShowsNamesWhole_data();
     void messageBoxShowsNamesWhole();
     void messageLinesReadRightToLeft();
+    void messagesShownOneAfterTheOther_data();
+    void messagesShownOneAfterTheOther();
     void messageButtonsShowTheirWordsJoined_data();
     void messageButtonsShowTheirWordsJoined();
     void saveDialogSpeaksArabicAndTakesArabicFolderNames();
@@ -301,6 +304,74 @@ void TestDialogs::messageLinesReadRightToLeft()
                             .arg(right)
                             .arg(image.width())
                             .arg(inkedColumns)));
+}
+
+void TestDialogs::messagesShownOneAfterTheOther_data()
+{
+    QTest::addColumn<bool>("boxOpen"); // a box of other code open as they are posted
+    QTest::addColumn<QStringList>("posted");
+    QTest::newRow("one while another box is open") << true << QStringList{"أ"};
+    QTest::newRow("three in a row") << false << QStringList{"أ", "ب", "ج"};
+    QTest::newRow("three while another box is open") << true << QStringList{"أ", "ب", "ج"};
+}
+
+// Messages posted to the queue are each shown, in the order posted, each box alone: one posted
+// while another box is up waits for it to close, and the last one posted is a question whose
+// answer comes back.
+void TestDialogs::messagesShownOneAfterTheOther()
+{
+    QFETCH(bool, boxOpen);
+    QFETCH(QStringList, posted);
+    const QStringList expected =
+        (boxOpen ? QStringList{QStringLiteral("سؤال آخر")} : QStringList()) + posted;
+    Messages::clearAnswers();
+    QWidget window;
+    MessageQueue queue(&window);
+    const QString other = QStringLiteral("سؤال آخر");
+    const auto post = [&] {
+        for (const QString &text : std::as_const(posted).first(posted.size() - 1))
+            queue.post(QStringLiteral("Korvela"), text, QMessageBox::Information);
+        queue.ask(QStringLiteral("Korvela"), posted.last(), QMessageBox::Yes | QMessageBox::No,
+                  QMessageBox::Yes, QMessageBox::Question, [&](QMessageBox::StandardButton answer) {
+                      posted.append(answer == QMessageBox::No ? "No" : "?");
+                  });
+    };
+    const auto boxesUp = [] {
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        return std::count_if(windows.cbegin(), windows.cend(), [](const QWidget *w) {
+            return qobject_cast<const QMessageBox *>(w) && w->isVisible();
+        });
+    };
+    QStringList shown;
+    qsizetype mostUp = 0;
+    int ticks = 0;
+    // Each box is looked at for a few turns of the event loop before it is answered.
+    const ModalDriver::Step each = [&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        mostUp = std::max(mostUp, boxesUp());
+        if (!box || ++ticks < 5)
+            return false;
+        ticks = 0;
+        shown.append(box->text());
+        QAbstractButton *no = box->button(QMessageBox::No);
+        ModalDriver::clickLater(no ? no : box->buttons().constFirst());
+        return true;
+    };
+    QList<ModalDriver::Step> steps(posted.size() + (boxOpen ? 1 : 0), each);
+    ModalDriver driver(steps, ModalDriver::Then::WaitForDeadline, 5000);
+    if (boxOpen) {
+        QTimer::singleShot(0, &window, post);
+        Messages::ask(&window, QStringLiteral("Korvela"), other, QMessageBox::Ok, QMessageBox::Ok,
+                      QMessageBox::Information);
+    } else {
+        post();
+    }
+    QTRY_VERIFY2(driver.finished() || !driver.closedAtDeadline().isEmpty(),
+                 qPrintable(driver.report()));
+    QVERIFY2(driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));
+    QTRY_COMPARE(posted.constLast(), QStringLiteral("No"));
+    QCOMPARE(shown, expected);
+    QCOMPARE(mostUp, 1);
 }
 
 void TestDialogs::messageButtonsShowTheirWordsJoined_data()
