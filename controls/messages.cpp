@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include "icons.h"
 #include "linebreaks.h"
 #include "messagetext.h"
 
@@ -119,7 +120,11 @@ std::unique_ptr<QMessageBox> create(QWidget *parent, const QString &title, const
                                     QMessageBox::Icon icon)
 {
     const QString shown = displayed(text);
-    auto box = std::make_unique<QMessageBox>(icon, title, shown, buttons, parent);
+    // The picture is the one drawn for the first box of its kind: the style would search the
+    // icon theme for it again for each box.
+    auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, title, shown, buttons, parent);
+    if (icon != QMessageBox::NoIcon)
+        box->setIconPixmap(Icons::messageBox(icon, box.get()));
     box->setTextFormat(Qt::PlainText);
     box->setLayoutDirection(Qt::RightToLeft);
     // Qt's label lays a line out in the direction of its first letter and wraps a long path

@@ -1,6 +1,7 @@
 #include "savefiledialog.h"
 
 #include "diskpool.h"
+#include "icons.h"
 #include "namecollator.h"
 
 #include <QAbstractListModel>
@@ -99,8 +100,8 @@ public:
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return name(index.row());
         if (role == Qt::DecorationRole)
-            return QApplication::style()->standardIcon(isFolder(index.row()) ? QStyle::SP_DirIcon
-                                                                             : QStyle::SP_FileIcon);
+            return Icons::standard(isFolder(index.row()) ? QStyle::SP_DirIcon
+                                                         : QStyle::SP_FileIcon);
         return {};
     }
 
@@ -126,7 +127,7 @@ SaveFileDialog::SaveFileDialog(QWidget *parent, const QString &title, const QStr
     up->setText(qtText("Parent Directory"));
     up->setToolTip(up->text());
     up->setAccessibleName(up->text());
-    up->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
+    up->setIcon(Icons::standard(QStyle::SP_FileDialogToParent));
     up->setAutoRaise(true);
 
     m_entries = new FolderEntries(this);

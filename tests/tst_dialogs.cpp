@@ -3,6 +3,7 @@
 #include "appsetup.h"
 #include "filelistbox.h"
 #include "form1.h"
+#include "icons.h"
 #include "messagequeue.h"
 #include "messages.h"
 #include "messagetext.h"
@@ -57,6 +58,19 @@ bool prepared(SaveDialog &dialog)
     bool ready = false;
     dialog.prepare([&] { ready = true; });
     return QTest::qWaitFor([&] { return ready; }, 20000);
+}
+
+// The kind of icon a box shows, told by its picture: the style's picture of that kind, drawn
+// once for every box of it.
+QMessageBox::Icon shownIcon(const QMessageBox *box)
+{
+    const QPixmap shown = box->iconPixmap();
+    for (const auto kind : {QMessageBox::Information, QMessageBox::Warning, QMessageBox::Critical,
+                            QMessageBox::Question}) {
+        if (!shown.isNull() && shown.cacheKey() == Icons::messageBox(kind, box).cacheKey())
+            return kind;
+    }
+    return QMessageBox::NoIcon;
 }
 
 } // namespace
@@ -141,7 +155,7 @@ void TestDialogs::questionsAsShown()
     ModalDriver driver({ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
         shown.title = box->windowTitle();
         shown.text = box->text();
-        shown.icon = box->icon();
+        shown.icon = shownIcon(box);
         shown.buttons = box->standardButtons();
         shown.rightToLeft = box->layoutDirection() == Qt::RightToLeft;
         QAbstractButton *yes = box->button(QMessageBox::Yes);
