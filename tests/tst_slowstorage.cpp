@@ -454,10 +454,9 @@ void TestSlowStorage::readingThatFailsPartWayShowsNoneOfIt()
     QVERIFY(!listed(*file1()));
     QCOMPARE(file1()->Path(), folder("fast"));
     QCOMPARE(rows(), QStringList({"a.mp3", "b.mp3"}));
-    const QString sentence =
-        QStringLiteral("تعذّرت قراءة المجلد «%1»: %2 (%3%4%5)")
-            .arg(BidiText::isolate(folder("slow")), reason, QChar(0x2068), qt_error_string(error),
-                 QChar(0x2069));
+    const QString sentence = QStringLiteral("تعذّرت قراءة المجلد «%1»: %2 (%3%4%5)")
+                                 .arg(BidiText::isolate(folder("slow")), reason, QChar(0x2068),
+                                      qt_error_string(error), QChar(0x2069));
     QCOMPARE(file1()->bandLines(), QStringList{sentence});
     QCOMPARE(file1()->readError(), sentence);
     QCOMPARE(said, QStringList{sentence});
