@@ -48,7 +48,7 @@ debian_entries() {
     for f in /etc/apt/sources.list.d/*.list; do [ -f "$f" ] && files+=("$f"); done
     for f in "${files[@]}"; do
         awk -v release="$release" '
-          function ours(s) { return s == release || s == release "-updates" || s == release "-security" }
+          function ours(s) { return s ~ ("^" release "(-updates|-security)?$") }
           /^[ \t]*deb[ \t]/ {
             sub(/#.*/, ""); signed = ""; n = 2
             if ($2 ~ /^\[/) {
@@ -70,11 +70,12 @@ debian_entries() {
     for f in /etc/apt/sources.list.d/*.sources; do
         [ -f "$f" ] || continue
         awk -v release="$release" '
-          function ours(s) { return s == release || s == release "-updates" || s == release "-security" }
+          function ours(s) { return s ~ ("^" release "(-updates|-security)?$") }
           function flush(   i, n, list, kept) {
             if (types ~ /(^|[ \t])deb([ \t]|$)/ && tolower(enabled) != "no" && uris != "") {
               n = split(suites, list, /[ \t]+/); kept = ""
-              for (i = 1; i <= n; i++) if (ours(list[i])) kept = kept (kept == "" ? "" : " ") list[i]
+              for (i = 1; i <= n; i++)
+                if (ours(list[i])) kept = kept (kept == "" ? "" : " ") list[i]
               if (kept != "") {
                 print "Types: deb"; print "URIs: " uris; print "Suites: " kept
                 if (comps != "") print "Components: " comps
@@ -143,7 +144,8 @@ cleanup() {
         sort -r | while read -r point; do
         umount "$point" 2>/dev/null || umount -l "$point"
     done
-    if awk -v work="$work" 'index($2, work) == 1 { found = 1 } END { exit !found }' /proc/mounts; then
+    if awk -v work="$work" 'index($2, work) == 1 { found = 1 } END { exit !found }' \
+        /proc/mounts; then
         echo "tst_deb: $work is still mounted; left as it is"
     else
         rm -rf "$work"
@@ -168,7 +170,8 @@ in_root() {
         DEBIAN_FRONTEND=noninteractive "$@"
 }
 installed_packages() {
-    in_root dpkg-query -W -f '${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort
+    in_root dpkg-query -W -f '${db:Status-Abbrev} ${Package}\n' |
+        awk '$1 == "ii" { print $2 }' | sort
 }
 
 # --- apt install ./korvela_VERSION_amd64.deb --------------------------------------------------
@@ -177,9 +180,9 @@ installed_packages >"$work/before.txt"
 install -m 644 "$deb" "$root/tmp/"
 # apt itself, unlike apt-get, deletes what it downloaded once it is installed; kept, the next run
 # downloads nothing that has not changed.
-keep=APT::Keep-Downloaded-Packages=true
+install_command="cd /tmp && apt install -y -o APT::Keep-Downloaded-Packages=true ./${deb##*/}"
 if ! in_root apt-get update >"$work/apt.log" 2>&1 ||
-    ! in_root sh -c "cd /tmp && apt install -y -o $keep ./$(basename "$deb")" >>"$work/apt.log" 2>&1; then
+    ! in_root sh -c "$install_command" >>"$work/apt.log" 2>&1; then
     tail -n 40 "$work/apt.log"
     die "apt could not install the package"
 fi
@@ -193,8 +196,9 @@ for needed in fonts-noto-core fonts-hosny-amiri qt6-translations-l10n fonts-noto
     printf '%s\n' "$added" | grep -qx "$needed" || fail "apt did not install $needed"
 done
 # Nothing of what builds it: no compiler, build system, packaging tool or headers.
-built_with=$(printf '%s\n' "$added" | grep -E \
-    '^(gcc|g\+\+|cpp|clang|binutils|make|cmake|ninja-build|pkgconf|pkg-config|debhelper|dh-.*|dpkg-dev|devscripts|lintian|qt6-base-dev.*|.*-dev)(-[0-9.]+)?$' || true)
+tools='gcc|g\+\+|cpp|clang|binutils|make|cmake|ninja-build|pkgconf|pkg-config|debhelper|dh-.*'
+tools="$tools|dpkg-dev|devscripts|lintian|qt6-base-dev.*|.*-dev"
+built_with=$(printf '%s\n' "$added" | grep -E "^($tools)(-[0-9.]+)?\$" || true)
 [ -z "$built_with" ] || fail "apt installed build tools:" $built_with
 
 # --- korvela started and a playlist saved -----------------------------------------------------
@@ -269,7 +273,8 @@ else
 fi
 korvela_pid=
 answer=$(in_root korvela --version)
-[ "$answer" = "Korvela $version" ] || fail "korvela --version says \"$answer\", not Korvela $version"
+[ "$answer" = "Korvela $version" ] ||
+    fail "the installed korvela --version says \"$answer\", not Korvela $version"
 
 # --- the installed desktop files, validated --------------------------------------------------
 phase "validators"

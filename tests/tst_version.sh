@@ -17,7 +17,8 @@ fail() {
 
 # --version and --help, with no display to open.
 if answer=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$korvela" --version 2>&1); then
-    [ "$answer" = "Korvela $version" ] || fail "korvela --version says \"$answer\", not Korvela $version"
+    [ "$answer" = "Korvela $version" ] ||
+        fail "korvela --version says \"$answer\", not Korvela $version"
 else
     fail "korvela --version exited $?: $answer"
 fi
@@ -32,7 +33,8 @@ fi
 # The newest entry of the Debian changelog, and the newest release of the AppStream metadata
 # (the first one listed).
 changelog=$(sed -n '1s/^korvela (\([^)]*\)).*/\1/p' "$source/debian/changelog")
-[ "$changelog" = "$version" ] || fail "debian/changelog's newest entry is \"$changelog\", not $version"
+[ "$changelog" = "$version" ] ||
+    fail "debian/changelog's newest entry is \"$changelog\", not $version"
 release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' \
     "$source/resources/org.example.korvela.metainfo.xml" | head -n 1)
 [ "$release" = "$version" ] || fail "the metadata's newest release is \"$release\", not $version"
