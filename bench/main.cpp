@@ -8,6 +8,7 @@
 //
 //   korvela-bench               every scenario, on the platform QT_QPA_PLATFORM names
 //   korvela-bench --x11         the same on an X server of its own (Xvfb, on a free display)
+//   korvela-bench --openbox     the same with openbox managing the windows
 //   korvela-bench --quick       fewer runs, for a first look
 //   korvela-bench --only=WORD   only the scenarios whose name holds WORD ("start", "folder",
 //                               "select", "removal", "export", "memory", "delete", "typing",
@@ -58,6 +59,7 @@ struct Options
 {
     bool quick = false;
     bool x11 = false;
+    bool windowManager = false;
     QString only;
     QList<int> sizes; // empty: each scenario's own
 
@@ -97,6 +99,9 @@ Options parse(int argc, char *argv[])
             options.quick = true;
         } else if (argument == QLatin1StringView("--x11")) {
             options.x11 = true;
+        } else if (argument == QLatin1StringView("--openbox")) {
+            options.x11 = true;
+            options.windowManager = true;
         } else if (argument == QLatin1StringView("--paints")) {
             Scenarios::showPaints = true;
         } else if (argument.startsWith(QLatin1StringView("--only="))) {
@@ -205,7 +210,7 @@ int main(int argc, char *argv[])
     const Options options = parse(argc, argv);
     // The server must be there before the application connects to the display.
     XServer xServer;
-    if (options.x11 && !xServer.start())
+    if (options.x11 && !xServer.start(options.windowManager))
         return 1;
 
     QApplication app(argc, argv);
@@ -215,7 +220,9 @@ int main(int argc, char *argv[])
     total.start();
     const QString platform =
         QGuiApplication::platformName() +
-        (options.x11 ? QStringLiteral(" (Xvfb %1)").arg(QString::fromLatin1(xServer.display()))
+        (options.x11 ? QStringLiteral(" (Xvfb %1%2)")
+                           .arg(QString::fromLatin1(xServer.display()),
+                                options.windowManager ? QStringLiteral(", openbox") : QString())
                      : QString());
     print(QStringLiteral("Korvela benchmark: Qt %1, platform %2, %3 cores, %4 build%5\n\n")
               .arg(QLatin1StringView(qVersion()), platform)
