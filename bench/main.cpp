@@ -12,7 +12,7 @@
 //   korvela-bench --quick       fewer runs, for a first look
 //   korvela-bench --only=WORD   only the scenarios whose name holds WORD ("start", "folder",
 //                               "select", "removal", "export", "memory", "delete", "typing",
-//                               "execute", "message"), for a profiler run
+//                               "execute", "message", "machine"), for a profiler run
 //   korvela-bench --sizes=LIST  these numbers of files (comma-separated) instead of each
 //                               scenario's own (the folder change: 1000,32767,100000; the
 //                               others: 1000,10000,32767, as many as the lists take)
@@ -53,6 +53,7 @@ const char *const executeScenario = "«نفذ» (Execute): the save dialog opene
 const char *const exportNamedScenario = "Export, the name given: encoded, written, told";
 const char *const capScenario = "The message of files left out (the cap)";
 const char *const failureScenario = "The message of a failed export";
+const char *const machineScenario = "Machine time of a playlist, against the shell";
 constexpr double frameMs = 16;
 
 struct Options
@@ -240,9 +241,9 @@ int main(int argc, char *argv[])
         options.chosen(exportScenario))
         fixtureSizes += listSizes;
     if (options.chosen(startScenario) || options.chosen(memoryScenario) ||
-        options.chosen(deleteScenario) || options.chosen(typingScenario) ||
-        options.chosen(executeScenario) || options.chosen(exportNamedScenario) ||
-        options.chosen(failureScenario))
+        options.chosen(machineScenario) || options.chosen(deleteScenario) ||
+        options.chosen(typingScenario) || options.chosen(executeScenario) ||
+        options.chosen(exportNamedScenario) || options.chosen(failureScenario))
         fixtureSizes.append(largest);
     if (options.chosen(typingScenario) || options.chosen(executeScenario) ||
         options.chosen(capScenario))
@@ -321,6 +322,35 @@ int main(int argc, char *argv[])
     Scenarios::stallRuns = options.stallRuns();
     QString stallNote;
     double stallLateness = 0;
+    QString machineText;
+    if (options.chosen(machineScenario)) {
+        const Probes::MachineTime time =
+            probes.machineTime(options.startRuns(), fixture.folder(largest), largest);
+        Table table({QStringLiteral("Korvela, from its start"), QStringLiteral("Processor time"),
+                     QStringLiteral("The shell"), QStringLiteral("Processor time")});
+        const auto ms = [](double value) { return formatDuration(value); };
+        table.addRow({QStringLiteral("start, to the first full paint"), ms(time.start),
+                      QStringLiteral("–"), QString()});
+        table.addRow({QStringLiteral("the folder listed (File1 painted)"), ms(time.listing),
+                      QStringLiteral("find -maxdepth 1 -type f"), ms(time.find)});
+        table.addRow({QStringLiteral("Select all (List1 painted)"), ms(time.selectAll),
+                      QStringLiteral("sort"), ms(time.sort)});
+        table.addRow({QStringLiteral("Execute: encoded, the save dialog listed"), ms(time.dialog),
+                      QStringLiteral("xargs printf '%s\\r\\n'"), ms(time.printf)});
+        table.addRow({QStringLiteral("the name given: written, fdatasync, told"), ms(time.written),
+                      QStringLiteral("sync -d"), ms(time.sync)});
+        table.addRow({QStringLiteral("**the whole**"), ms(time.total),
+                      QStringLiteral("**the steps / as one pipeline**"),
+                      QStringLiteral("%1 / %2").arg(ms(time.steps), ms(time.pipeline))});
+        machineText = QStringLiteral("Processor time (user and system, every thread and process) "
+                                     "of a playlist of a folder of %1 files, medians of %2 runs "
+                                     "offscreen: %3 × the shell's pipeline.\n\n")
+                          .arg(largest)
+                          .arg(time.runs)
+                          .arg(formatRatio(time.total / std::max(time.pipeline, 1e-6))) +
+                      table.text() + QLatin1Char('\n');
+    }
+
     {
         Scenarios scenarios(fixture);
         stallNote = QStringLiteral("Longest UI stall: the longest round trip of a question asked "
@@ -441,6 +471,8 @@ int main(int argc, char *argv[])
     }
     if (anyReference)
         print(reference.text() + QLatin1Char('\n'));
+    if (!machineText.isEmpty())
+        print(machineText);
     if (anyGrowth) {
         print(QStringLiteral("Growth from 1,000 to 32,767 files (exponent k of t ~ n^k):\n\n"));
         print(growth.text() + QLatin1Char('\n'));

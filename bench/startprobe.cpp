@@ -4,16 +4,41 @@
 //   --names=N     also waits until File1 has painted holding its N names ("names <ns>")
 //   --select-all  then clicks Command2 and waits until List1 has painted holding the N
 //                 entries ("selected <ns>")
+//   --save-as=NAME then clicks Command1 (Execute), types NAME into the save dialog once it has
+//                 listed its folder, and saves (needs --select-all)
 //   --memory      prints the peak memory before it exits ("VmHWM <kB>")
+// With --save-as it also prints the processor time the process has taken until each moment
+// ("cpu-fullpaint", "cpu-names", "cpu-selected", "cpu-dialog", "cpu-written", <ns>): user and
+// system time of all its threads.
 #include "appsetup.h"
 #include "form1.h"
 #include "listbox.h"
 #include "probeapplication.h"
 #include "probememory.h"
+#include "savefiledialog.h"
 
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
+
+#include <sys/resource.h>
+
+namespace {
+
+// The processor time of every thread of the process until now.
+void markProcessorTime(const char *label)
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ns = [](const timeval &time) {
+        return qint64(time.tv_sec) * 1000000000 + qint64(time.tv_usec) * 1000;
+    };
+    ProbeApplication::mark(label, ns(usage.ru_utime) + ns(usage.ru_stime));
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -22,11 +47,14 @@ int main(int argc, char *argv[])
     int names = -1;
     bool selectAll = false;
     bool memory = false;
+    QString saveAs;
     for (const QString &argument : app.arguments().mid(1)) {
         if (argument.startsWith(QLatin1StringView("--names=")))
             names = argument.mid(8).toInt();
         else if (argument == QLatin1StringView("--select-all"))
             selectAll = true;
+        else if (argument.startsWith(QLatin1StringView("--save-as=")))
+            saveAs = argument.mid(10);
         else if (argument == QLatin1StringView("--memory"))
             memory = true;
         else
@@ -34,13 +62,17 @@ int main(int argc, char *argv[])
     }
     if (selectAll && names < 0)
         qFatal("--select-all needs --names.");
+    if (!saveAs.isEmpty() && !selectAll)
+        qFatal("--save-as needs --select-all.");
+    const bool timesProcessor = !saveAs.isEmpty();
 
     Form1 form1;
     auto *file1 = form1.findChild<ListBox *>(QStringLiteral("File1"));
     auto *list1 = form1.findChild<ListBox *>(QStringLiteral("List1"));
     auto *command2 = form1.findChild<QPushButton *>(QStringLiteral("Command2"));
-    if (!file1 || !list1 || !command2)
-        qFatal("The main window lacks File1, List1 or Command2.");
+    auto *command1 = form1.findChild<QPushButton *>(QStringLiteral("Command1"));
+    if (!file1 || !list1 || !command2 || !command1)
+        qFatal("The main window lacks File1, List1, Command1 or Command2.");
 
     int pending = 1 + (names >= 0 ? 1 : 0);
     const auto finish = [&] {
@@ -53,18 +85,46 @@ int main(int argc, char *argv[])
     };
     app.whenFullyPainted(&form1, [&](qint64 time) {
         ProbeApplication::mark("fullpaint", time);
+        if (timesProcessor)
+            markProcessorTime("cpu-fullpaint");
+        finish();
+    });
+    // The user's part in the save dialog: once it has listed its folder, the name, then Save.
+    QTimer dialogWatch;
+    dialogWatch.setInterval(1);
+    QObject::connect(&dialogWatch, &QTimer::timeout, &form1, [&] {
+        auto *dialog = qobject_cast<SaveFileDialog *>(QApplication::activeModalWidget());
+        auto *name =
+            dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name || dialog->isBusy())
+            return;
+        dialogWatch.stop();
+        markProcessorTime("cpu-dialog");
+        name->setText(saveAs);
+        dialog->accept();
+    });
+    QObject::connect(&form1, &Form1::exportFinished, &form1, [&] {
+        markProcessorTime("cpu-written");
         finish();
     });
     if (names >= 0) {
         app.whenPaintedWith(file1, names, [&](qint64 time) {
             ProbeApplication::mark("names", time);
+            if (timesProcessor)
+                markProcessorTime("cpu-names");
             if (!selectAll) {
                 finish();
                 return;
             }
             app.whenPaintedWith(list1, names, [&](qint64 time) {
                 ProbeApplication::mark("selected", time);
-                finish();
+                if (!timesProcessor) {
+                    finish();
+                    return;
+                }
+                markProcessorTime("cpu-selected");
+                dialogWatch.start();
+                command1->click();
             });
             command2->click();
         });
