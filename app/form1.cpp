@@ -557,17 +557,13 @@ void Form1::Command3_Click()
 
 void Form1::Command4_Click()
 {
-    // The question is asked from the event loop, not inside the click's own mouse or key event.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            const auto answer = Messages::ask(
-                this, programName, QStringLiteral("هل تريد حقا الخروج من البرنامج"),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Information);
-            if (answer == QMessageBox::Yes)
-                close();
-        },
-        Qt::QueuedConnection);
+    // Asked from the event loop in its turn, not inside the click's own mouse or key event.
+    m_messages->ask(programName, QStringLiteral("هل تريد حقا الخروج من البرنامج"),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Information,
+                    [this](QMessageBox::StandardButton answer) {
+                        if (answer == QMessageBox::Yes)
+                            close();
+                    });
 }
 
 void Form1::Command5_Click()
