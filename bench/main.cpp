@@ -245,12 +245,8 @@ int main(int argc, char *argv[])
         options.chosen(typingScenario) || options.chosen(executeScenario) ||
         options.chosen(exportNamedScenario) || options.chosen(failureScenario))
         fixtureSizes.append(largest);
-<<<<<<< HEAD
-    if (options.chosen(typingScenario) || options.chosen(executeScenario) ||
-        options.chosen(capScenario))
-=======
-    if (options.chosen(memoryScenario))
->>>>>>> main
+    if (options.chosen(memoryScenario) || options.chosen(typingScenario) ||
+        options.chosen(executeScenario) || options.chosen(capScenario))
         fixtureSizes.append(biggestFolder);
     const FileFixture fixture(fixtureSizes);
     if (!fixture.isValid())
