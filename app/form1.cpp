@@ -279,6 +279,21 @@ void Form1::Form_Load()
     m_builder.setPathMode(true);
 }
 
+void Form1::openStartFolder()
+{
+    // The file list reads the working folder from the start; the program's own folder is left
+    // for the one that AppSetup::startFolder() finds, which may wait for the disk.
+    if (!AppSetup::startsInOwnFolder()) {
+        ET->revealPath(File1->Path());
+        return;
+    }
+    File1->awaitPath();
+    onDisk(this, &AppSetup::startFolder, [this](const QString &folder) {
+        File1->setPath(folder);
+        ET->revealPath(folder);
+    });
+}
+
 void Form1::ET_OnDirChanged()
 {
     // The list reads the folder in the background; File1_Listed follows when it is in.

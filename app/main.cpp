@@ -2,16 +2,15 @@
 #include "form1.h"
 
 #include <QApplication>
-#include <QDir>
 
 int main(int argc, char *argv[])
 {
     AppSetup::chooseFontEngine();
     QApplication app(argc, argv);
     AppSetup::apply(app);
-    QDir::setCurrent(AppSetup::startFolder());
 
     Form1 form1;
     form1.show();
+    form1.openStartFolder();
     return app.exec();
 }

@@ -239,12 +239,28 @@ void FileListBox::setPath(const QString &path)
 {
     if (path.isEmpty())
         return;
+    m_awaitingPath = false;
     list(cleanNativePath(path), false);
+}
+
+void FileListBox::awaitPath()
+{
+    if (m_reading) {
+        m_reading->disconnect(this);
+        m_reading->deleteLater();
+        m_reading = nullptr;
+    }
+    m_startTimer->stop();
+    m_awaitingPath = true;
+    if (!m_readingTimer->isActive() && !m_showsReading)
+        m_readingTimer->start();
 }
 
 void FileListBox::setPattern(const QString &pattern)
 {
     m_pattern = FilePattern(pattern);
+    if (m_awaitingPath)
+        return;
     list(isReading() ? m_readingPath : m_path, false);
 }
 
@@ -260,12 +276,14 @@ QStringList FileListBox::names() const
 
 void FileListBox::Refresh()
 {
+    if (m_awaitingPath)
+        return;
     list(isReading() ? m_readingPath : m_path, true);
 }
 
 bool FileListBox::isReading() const
 {
-    return m_reading || m_startTimer->isActive();
+    return m_reading || m_startTimer->isActive() || m_awaitingPath;
 }
 
 void FileListBox::whenListed(QObject *context, std::function<void()> action)

@@ -16,6 +16,7 @@
 #include <memory>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -86,6 +87,8 @@ private slots:
     void expandedAgainWhileReading();
     void symbolicLinkLoopExpandsOneLevelAtATime();
     void unreadableFolderShowsNoChildren();
+    void subfoldersAsTheFileSystemGivesThem_data();
+    void subfoldersAsTheFileSystemGivesThem();
     void entryGoneWhileReading_data();
     void entryGoneWhileReading();
     void clickOnNameRaisesWithThePath();
@@ -346,6 +349,54 @@ void TestExplorerTree::unreadableFolderShowsNoChildren()
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 #else
     QSKIP("needs POSIX permissions");
+#endif
+}
+
+void TestExplorerTree::subfoldersAsTheFileSystemGivesThem_data()
+{
+    QTest::addColumn<QString>("fault");  // for the fixture, in the stand-in's terms
+    QTest::addColumn<bool>("readFirst"); // read once without the fault, then with it
+    QTest::addColumn<bool>("fails");
+
+    QTest::newRow("entries with their types") << "" << false << false;
+    QTest::newRow("entries without types (DT_UNKNOWN)") << "untyped" << false << false;
+    QTest::newRow("reading fails part of the way") << "readdir:EIO:4" << false << true;
+    QTest::newRow("reading again fails: the entries stay") << "readdir:EIO:4" << true << true;
+}
+
+// A file system whose entries carry no type lists the same folders, with the same expand
+// arrows, as one whose entries do. A reading that fails part of the way is never shown as the
+// folder's content: a row says why, beside what was shown before.
+void TestExplorerTree::subfoldersAsTheFileSystemGivesThem()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(QString, fault);
+    QFETCH(bool, readFirst);
+    QFETCH(bool, fails);
+    const QStringList all = listed({"alpha", "Beta", "folder 2", "folder 10", "locked", "loop"});
+    if (readFirst) {
+        QVERIFY(expand(m_top));
+        m_top->setExpanded(false);
+    }
+    const auto noFaults = qScopeGuard([] { qunsetenv("KORVELA_FAULTS"); });
+    if (!fault.isEmpty())
+        qputenv("KORVELA_FAULTS", QFile::encodeName(m_dir->path()) + '=' + fault.toUtf8());
+
+    QSignalSpy lookedInto(m_tree.get(), &ExplorerTree::subfoldersLookedInto);
+    QVERIFY(expand(m_top));
+    const QString why = QStringLiteral("تعذّرت قراءة المجلد: %1").arg(qt_error_string(EIO));
+    if (fails) {
+        QCOMPARE(childNames(m_top), (readFirst ? all : QStringList()) + QStringList{why});
+        QVERIFY(ExplorerTree::pathOf(m_top->child(m_top->childCount() - 1)).isEmpty());
+        return;
+    }
+    QCOMPARE(childNames(m_top), all);
+    QTRY_VERIFY_WITH_TIMEOUT(lookedInto.contains({native(m_dir->path())}), 5000);
+    QCOMPARE(childNamed(m_top, "locked")->childCount(), 1);
+    QCOMPARE(childNamed(m_top, "Beta")->childCount(), 1);
+    QCOMPARE(childNamed(m_top, "alpha")->childCount(), 0);
+#else
+    QSKIP("the stand-in for a disk is Linux's");
 #endif
 }
 

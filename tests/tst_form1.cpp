@@ -108,6 +108,7 @@ private slots:
     void resizingKeepsEveryControlInPlace();
     void startState();
     void startFolderIsTheMusicFolderInsteadOfTheProgramsOwn();
+    void startFolderIsOpenedAndCurrentInTheTree();
     void namesInEveryScriptAreDrawn();
     void extensionBox_data();
     void extensionBox();
@@ -358,6 +359,25 @@ void TestForm1::startFolderIsTheMusicFolderInsteadOfTheProgramsOwn()
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     QCOMPARE(AppSetup::startFolder(), QFileInfo(music).isDir() ? music : QDir::homePath());
 #endif
+}
+
+// The folder the program starts in is shown in the file list and opened, and current, in the
+// folder tree, where the keys then act.
+void TestForm1::startFolderIsOpenedAndCurrentInTheTree()
+{
+    QVERIFY(QDir(m_dir->path()).mkpath("inner/start"));
+    const QString start = QDir::toNativeSeparators(m_dir->filePath("inner/start"));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->filePath("inner/start")));
+    Form1 form;
+    form.show();
+    form.openStartFolder();
+    QDir::setCurrent(before);
+    auto *tree = form.findChild<ExplorerTree *>("ET");
+    QTRY_COMPARE_WITH_TIMEOUT(ExplorerTree::pathOf(tree->currentItem()), start, 10000);
+    QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem *>{tree->currentItem()});
+    QCOMPARE(form.findChild<FileListBox *>("File1")->Path(), start);
+    QVERIFY(tree->currentItem()->parent()->isExpanded());
 }
 
 // Names in several scripts and with emoji that only a colour emoji font has (a flag, a note)
