@@ -68,6 +68,7 @@ private slots:
     void Command5_Click();
     void File1_FilesLeftOut(bool cut, bool unreadable);
     void File1_Listed(bool shown);
+    void ET_VolumeRemoved(const QString &path);
 
 private:
     void createControls();
