@@ -524,7 +524,8 @@ void TestDialogs::saveDialogAnswersInAFolderOfManyFiles()
             longestGap = std::max(longestGap, now - lastTick);
         lastTick = now;
         QWidget *modal = QApplication::activeModalWidget();
-        if (auto *list = modal ? modal->findChild<QListView *>() : nullptr)
+        if (auto *list =
+                modal ? modal->findChild<QListView *>(QStringLiteral("listView")) : nullptr)
             listed = listed ||
                      !list->model()
                           ->match(list->model()->index(0, 0, list->rootIndex()), Qt::DisplayRole,
@@ -595,7 +596,7 @@ void TestDialogs::saveDialogKeys()
     QStringList done;
     ModalDriver driver({[&](QWidget *modal) {
         auto *window = qobject_cast<SaveFileDialog *>(modal);
-        auto *list = window ? window->findChild<QListView *>() : nullptr;
+        auto *list = window ? window->findChild<QListView *>(QStringLiteral("listView")) : nullptr;
         auto *name =
             window ? window->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
         if (!list || !name || window->isBusy() || done.size() == steps.size())
