@@ -349,36 +349,45 @@ public:
     }
 };
 
-// The list of the folder's entries. Screen readers settle on the last control told to have the
-// focus, and Qt tells of the list after its focus-in handler, in which the list may make its
-// first row current: the row is told after the list, so that the reader says the row, and the
-// first Down goes on to the next one.
-class EntryList : public QListView
+// A list that tells screen readers of its current row as it takes the focus. They settle on the
+// last control told to have the focus, and Qt tells of the list after its focus-in handler, in
+// which the list may make its first row current: the row is told after the list, so that the
+// reader says the row (not "list with 6 items"), and the first Down goes on to the next one.
+template <typename View> class RowTellingList : public View
 {
 public:
-    using QListView::QListView;
+    using View::View;
 
-    bool isEditing() const { return state() == EditingState; }
+    bool isEditing() const { return this->state() == QAbstractItemView::EditingState; }
 
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        View::focusInEvent(event);
+        if (QAccessible::isActive())
+            QMetaObject::invokeMethod(
+                this, [this] { tellCurrentRow(); }, Qt::QueuedConnection);
+    }
+
+private:
     void tellCurrentRow()
     {
-        const QModelIndex current = currentIndex();
-        if (!QAccessible::isActive() || !current.isValid() || !hasFocus())
+        const QModelIndex current = this->currentIndex();
+        if (!QAccessible::isActive() || !current.isValid() || !this->hasFocus())
             return;
         QAccessibleEvent event(this, QAccessible::Focus);
         event.setChild(current.row());
         QAccessible::updateAccessibility(&event);
     }
-
-protected:
-    void focusInEvent(QFocusEvent *event) override
-    {
-        QListView::focusInEvent(event);
-        if (QAccessible::isActive())
-            QMetaObject::invokeMethod(
-                this, [this] { tellCurrentRow(); }, Qt::QueuedConnection);
-    }
 };
+
+class EntryList : public RowTellingList<QListView>
+{
+public:
+    using RowTellingList::RowTellingList;
+};
+
+using PlacesList = RowTellingList<QListWidget>;
 
 SaveFileDialog::SaveFileDialog(QWidget *parent, const QString &title, const QString &folder,
                                const QList<Type> &types, int typeIndex)
@@ -410,7 +419,7 @@ SaveFileDialog::SaveFileDialog(QWidget *parent, const QString &title, const QStr
     m_newFolder->setIcon(standardIcon(QStyle::SP_FileDialogNewFolder));
     m_newFolder->setAutoRaise(true);
 
-    m_places = new QListWidget(this);
+    m_places = new PlacesList(this);
     m_places->setObjectName(QStringLiteral("placesList"));
     m_places->setAccessibleName(QStringLiteral("الأماكن"));
     m_places->setUniformItemSizes(true);
@@ -482,9 +491,14 @@ SaveFileDialog::SaveFileDialog(QWidget *parent, const QString &title, const QStr
     connect(m_places, &QListWidget::itemClicked, this, &SaveFileDialog::showPlace);
     connect(m_busyDelay, &QTimer::timeout, this,
             [this] { showBand(QStringLiteral("جارٍ قراءة المجلد…")); });
+    // Orca 43 finds no value in Qt 6.4's combo box (it asks for a selection interface that Qt
+    // does not offer): the box describes itself by the type chosen, which Orca reads with it,
+    // and a change is announced.
+    m_type->setAccessibleDescription(m_type->currentText());
     connect(m_type, &QComboBox::currentIndexChanged, this, [this] {
         m_nameFilter.clear();
         showListing();
+        m_type->setAccessibleDescription(m_type->currentText());
         AccessibleControls::announce(m_type, m_type->currentText());
     });
     connect(m_list, &QListView::doubleClicked, this,
