@@ -1,6 +1,7 @@
 #include "appsetup.h"
 
 #include "deferredicon.h"
+#include "icons.h"
 #include "ownpictures.h"
 
 #include <QApplication>
@@ -72,7 +73,8 @@ QIcon programIcon(int largest)
     });
 }
 
-// Gives the program its icon with every drawing once the first window has painted.
+// Gives the program its icon with every drawing once the first window has painted, and has
+// the standard icons made soon after.
 class WholeIconAfterFirstPaint : public QObject
 {
 public:
@@ -86,6 +88,7 @@ protected:
             // After the paint has been handed to the window system.
             QTimer::singleShot(0, this, [this] {
                 QApplication::setWindowIcon(programIcon(256));
+                Icons::prepareLater();
                 deleteLater();
             });
         }

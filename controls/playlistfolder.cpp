@@ -57,7 +57,7 @@ QString textOf(const char *bytes)
 
 } // namespace
 
-Listing read(const QString &folder, const QStringList &extensions, Types types)
+Listing read(const QString &folder, const QStringList &extensions)
 {
     Listing listing;
     listing.folder = folder;
@@ -84,7 +84,7 @@ Listing read(const QString &folder, const QStringList &extensions, Types types)
         if (name.startsWith('.')) // hidden, and the folder itself and its parent
             continue;
         const bool playlistName = hasExtension(name, suffixes);
-        int type = types == Types::FromEntries ? int(entry->d_type) : int(DT_UNKNOWN);
+        int type = entry->d_type;
         if (type == DT_LNK || type == DT_UNKNOWN) {
             // A link counts as what it leads to; one that leads nowhere is left out.
             struct stat status
@@ -110,7 +110,6 @@ Listing read(const QString &folder, const QStringList &extensions, Types types)
         return listing;
     }
 #else
-    Q_UNUSED(types);
     const QFileInfo info(folder);
     if (!info.isDir()) {
         listing.error = ENOENT;

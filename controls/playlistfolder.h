@@ -4,7 +4,9 @@
 #include <QStringList>
 
 // What the save dialog shows of a folder: its subfolders and its playlists, read as the
-// system's directory gives them. Runs off the UI thread: each call may wait on the disk.
+// system's directory gives them: an entry's type is the directory's (readdir's d_type), and
+// only an entry that carries none, or a link, is looked at. Runs off the UI thread: each call may
+// wait on the disk.
 namespace PlaylistFolder {
 
 struct Listing
@@ -24,17 +26,11 @@ struct Listing
     bool read() const { return outcome == Outcome::Read; }
 };
 
-// Where the entries' types come from: the directory's own entries (readdir's d_type), with a
-// look at the entry itself only where they carry none; or a look at every entry, as on a file
-// system whose entries carry no type at all.
-enum class Types { FromEntries, LookAtEach };
-
 // The folder's subfolders and its files of the extensions, each sorted as the lists sort names.
 // Hidden entries (names beginning with ".") are left out, and so are names whose bytes are not
 // text, which could not be opened again by the name shown. A reading that breaks off part-way
 // is a failure, never a part of the folder.
-Listing read(const QString &folder, const QStringList &extensions,
-             Types types = Types::FromEntries);
+Listing read(const QString &folder, const QStringList &extensions);
 
 // The system's words for an error number.
 QString errorText(int error);

@@ -4,8 +4,10 @@
 #include "biditext.h"
 #include "diskpool.h"
 #include "filepattern.h"
+#include "icons.h"
 #include "linebreaks.h"
 #include "playlistfolder.h"
+#include "savename.h"
 
 #include <QAbstractListModel>
 #include <QAccessible>
@@ -48,29 +50,10 @@ QString qtText(const char *text)
     return QCoreApplication::translate("QFileDialog", text);
 }
 
-// The style's icons, each asked of the style once in the program's life: the style makes a new
-// one on every call, and with an icon theme it first searches the theme's folders, again on
-// every call where the theme has none. The list asks for one per row on every paint.
-QIcon standardIcon(QStyle::StandardPixmap kind)
-{
-    static QHash<int, QIcon> made;
-    auto known = made.constFind(kind);
-    if (known == made.cend())
-        known = made.insert(kind, QApplication::style()->standardIcon(kind));
-    return *known;
-}
-
 // Whether a name typed names a folder: asked off the UI thread.
 bool isFolder(const QString &path)
 {
     return QFileInfo(path).isDir();
-}
-
-// A name typed that holds "*" or "?" is a pattern for the list, as in Windows' dialog, not a
-// file's name.
-bool isPattern(const QString &typed)
-{
-    return typed.contains(u'*') || typed.contains(u'?');
 }
 
 // A place beside the list: a folder of the user's or a volume.
@@ -274,7 +257,8 @@ public:
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::EditRole)
             return name(index.row());
         if (role == Qt::DecorationRole)
-            return standardIcon(isFolder(index.row()) ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+            return Icons::standard(isFolder(index.row()) ? QStyle::SP_DirIcon
+                                                         : QStyle::SP_FileIcon);
         return {};
     }
     Qt::ItemFlags flags(const QModelIndex &index) const override
@@ -409,14 +393,14 @@ SaveFileDialog::SaveFileDialog(QWidget *parent, const QString &title, const QStr
     up->setText(qtText("Parent Directory"));
     up->setToolTip(up->text());
     up->setAccessibleName(up->text());
-    up->setIcon(standardIcon(QStyle::SP_FileDialogToParent));
+    up->setIcon(Icons::standard(QStyle::SP_FileDialogToParent));
     up->setAutoRaise(true);
     m_newFolder = new QToolButton(this);
     m_newFolder->setObjectName(QStringLiteral("newFolderButton"));
     m_newFolder->setText(QStringLiteral("مجلد جديد"));
     m_newFolder->setToolTip(QStringLiteral("إنشاء مجلد جديد"));
     m_newFolder->setAccessibleName(m_newFolder->toolTip());
-    m_newFolder->setIcon(standardIcon(QStyle::SP_FileDialogNewFolder));
+    m_newFolder->setIcon(Icons::standard(QStyle::SP_FileDialogNewFolder));
     m_newFolder->setAutoRaise(true);
 
     m_places = new PlacesList(this);
@@ -541,7 +525,7 @@ void SaveFileDialog::addPlaces()
 {
     onDisk(this, findPlaces, [this](const QList<Place> &places) {
         for (const Place &place : places) {
-            auto *item = new QListWidgetItem(standardIcon(place.icon), place.name, m_places);
+            auto *item = new QListWidgetItem(Icons::standard(place.icon), place.name, m_places);
             item->setData(Qt::UserRole, place.path);
             item->setToolTip(QDir::toNativeSeparators(place.path));
         }
@@ -710,38 +694,52 @@ void SaveFileDialog::renameFolder(const QString &from, const QString &to)
         });
 }
 
-// Takes the name typed: a folder is opened, a pattern filters the list, anything else is the
-// file chosen, given the chosen type's extension when it has none. Whether it is a folder is
-// asked off the UI thread.
+// Takes the name typed, read by the rule every save dialog's answer goes through: a folder is
+// opened (or said not to exist, the name kept), a pattern filters the list of its folder, as in
+// Windows' dialog, and a file name gives the file chosen, unless a folder of that name exists.
+// The disk is asked off the UI thread.
 void SaveFileDialog::accept()
 {
-    const QString typed = QDir::fromNativeSeparators(m_name->text());
-    if (typed.trimmed().isEmpty())
+    QStringList suffixes;
+    for (const Type &type : std::as_const(m_types))
+        suffixes.append(u'.' + type.extension);
+    const SaveName name = SaveName::read(m_name->text(), m_folder, suffixes,
+                                         u'.' + m_types.value(typeIndex()).extension);
+    if (name.kind == SaveName::Kind::Nothing)
         return;
-    if (isPattern(typed)) {
-        m_nameFilter = typed.trimmed();
-        showListing();
+    if (name.kind == SaveName::Kind::Filter) {
+        m_nameFilter = name.pattern;
+        if (QDir::cleanPath(name.path) != m_folder)
+            showFolder(name.path);
+        else
+            showListing();
         return;
     }
-    const QString path = QDir::cleanPath(QDir(m_folder).absoluteFilePath(typed));
     const int checking = ++m_checking;
     m_checkPending = true;
     onDisk(
-        this, [path] { return isFolder(path); },
-        [this, checking, path](bool folder) {
+        this, [path = name.path] { return isFolder(path); },
+        [this, checking, name](bool folder) {
             if (checking != m_checking)
                 return;
             m_checkPending = false;
             if (folder) {
                 m_name->clear();
-                showFolder(path);
+                showFolder(name.path);
                 return;
             }
-            m_selected = path;
-            if (QFileInfo(path).suffix().isEmpty())
-                m_selected += u'.' + m_types.value(typeIndex()).extension;
+            if (name.kind == SaveName::Kind::Folder) {
+                showBand(QStringLiteral("المجلد «%1» غير موجود.").arg(shownPath(name.path)));
+                return;
+            }
+            m_selected = name.target;
             QDialog::accept();
         });
+}
+
+void SaveFileDialog::setFileName(const QString &name)
+{
+    m_name->setText(name);
 }
 
 bool SaveFileDialog::eventFilter(QObject *watched, QEvent *event)

@@ -4,6 +4,8 @@
 #include "diskpool.h"
 #include "filelistbox.h"
 #include "form1.h"
+#include "icons.h"
+#include "messagequeue.h"
 #include "messages.h"
 #include "messagetext.h"
 #include "modaldriver.h"
@@ -19,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -107,6 +111,19 @@ bool prepared(SaveDialog &dialog)
     return QTest::qWaitFor([&] { return ready; }, 20000);
 }
 
+// The kind of icon a box shows, told by its picture: the style's picture of that kind, drawn
+// once for every box of it.
+QMessageBox::Icon shownIcon(const QMessageBox *box)
+{
+    const QPixmap shown = box->iconPixmap();
+    for (const auto kind : {QMessageBox::Information, QMessageBox::Warning, QMessageBox::Critical,
+                            QMessageBox::Question}) {
+        if (!shown.isNull() && shown.cacheKey() == Icons::messageBox(kind, box).cacheKey())
+            return kind;
+    }
+    return QMessageBox::NoIcon;
+}
+
 } // namespace
 
 namespace {
@@ -130,6 +147,10 @@ private slots:
     void messageBoxShowsNamesWhole_data();
     void messageBoxShowsNamesWhole();
     void messageLinesReadRightToLeft();
+    void messagesShownOneAfterTheOther_data();
+    void messagesShownOneAfterTheOther();
+    void messageButtonsShowTheirWordsJoined_data();
+    void messageButtonsShowTheirWordsJoined();
     void saveDialogSpeaksArabicAndTakesArabicFolderNames();
     void saveDialogOpensOnAFolderThatExists_data();
     void saveDialogOpensOnAFolderThatExists();
@@ -198,7 +219,7 @@ void TestDialogs::questionsAsShown()
     ModalDriver driver({ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
         shown.title = box->windowTitle();
         shown.text = box->text();
-        shown.icon = box->icon();
+        shown.icon = shownIcon(box);
         shown.buttons = box->standardButtons();
         shown.rightToLeft = box->layoutDirection() == Qt::RightToLeft;
         QAbstractButton *yes = box->button(QMessageBox::Yes);
@@ -234,8 +255,8 @@ void TestDialogs::questionsAsShown()
              text.contains(u"%1") ? text.arg(QDir::toNativeSeparators(playlist)) : text);
     QCOMPARE(shown.icon, icon);
     QCOMPARE(shown.buttons, QMessageBox::Yes | QMessageBox::No);
-    QCOMPARE(shown.yes, translated("&Yes"));
-    QCOMPARE(shown.no, translated("&No"));
+    QCOMPARE(shown.yes, translated("&Yes").remove(u'&'));
+    QCOMPARE(shown.no, translated("&No").remove(u'&'));
     QCOMPARE(shown.defaultButton, defaultButton);
     QVERIFY(shown.rightToLeft);
     QVERIFY(form.isVisible());
@@ -361,6 +382,126 @@ void TestDialogs::messageLinesReadRightToLeft()
                             .arg(right)
                             .arg(image.width())
                             .arg(inkedColumns)));
+}
+
+void TestDialogs::messagesShownOneAfterTheOther_data()
+{
+    QTest::addColumn<bool>("boxOpen"); // a box of other code open as they are posted
+    QTest::addColumn<QStringList>("posted");
+    QTest::newRow("one while another box is open") << true << QStringList{"أ"};
+    QTest::newRow("three in a row") << false << QStringList{"أ", "ب", "ج"};
+    QTest::newRow("three while another box is open") << true << QStringList{"أ", "ب", "ج"};
+}
+
+// Messages posted to the queue are each shown, in the order posted, each box alone: one posted
+// while another box is up waits for it to close, and the last one posted is a question whose
+// answer comes back.
+void TestDialogs::messagesShownOneAfterTheOther()
+{
+    QFETCH(bool, boxOpen);
+    QFETCH(QStringList, posted);
+    const QStringList expected =
+        (boxOpen ? QStringList{QStringLiteral("سؤال آخر")} : QStringList()) + posted;
+    Messages::clearAnswers();
+    QWidget window;
+    MessageQueue queue(&window);
+    const QString other = QStringLiteral("سؤال آخر");
+    const auto post = [&] {
+        for (const QString &text : std::as_const(posted).first(posted.size() - 1))
+            queue.post(QStringLiteral("Korvela"), text, QMessageBox::Information);
+        queue.ask(QStringLiteral("Korvela"), posted.last(), QMessageBox::Yes | QMessageBox::No,
+                  QMessageBox::Yes, QMessageBox::Question, [&](QMessageBox::StandardButton answer) {
+                      posted.append(answer == QMessageBox::No ? "No" : "?");
+                  });
+    };
+    const auto boxesUp = [] {
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        return std::count_if(windows.cbegin(), windows.cend(), [](const QWidget *w) {
+            return qobject_cast<const QMessageBox *>(w) && w->isVisible();
+        });
+    };
+    QStringList shown;
+    qsizetype mostUp = 0;
+    int ticks = 0;
+    // Each box is looked at for a few turns of the event loop before it is answered.
+    const ModalDriver::Step each = [&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        mostUp = std::max(mostUp, boxesUp());
+        if (!box || ++ticks < 5)
+            return false;
+        ticks = 0;
+        shown.append(box->text());
+        QAbstractButton *no = box->button(QMessageBox::No);
+        ModalDriver::clickLater(no ? no : box->buttons().constFirst());
+        return true;
+    };
+    QList<ModalDriver::Step> steps(posted.size() + (boxOpen ? 1 : 0), each);
+    ModalDriver driver(steps, ModalDriver::Then::WaitForDeadline, 5000);
+    if (boxOpen) {
+        QTimer::singleShot(0, &window, post);
+        Messages::ask(&window, QStringLiteral("Korvela"), other, QMessageBox::Ok, QMessageBox::Ok,
+                      QMessageBox::Information);
+    } else {
+        post();
+    }
+    QTRY_VERIFY2(driver.finished() || !driver.closedAtDeadline().isEmpty(),
+                 qPrintable(driver.report()));
+    QVERIFY2(driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));
+    QTRY_COMPARE(posted.constLast(), QStringLiteral("No"));
+    QCOMPARE(shown, expected);
+    QCOMPARE(mostUp, 1);
+}
+
+void TestDialogs::messageButtonsShowTheirWordsJoined_data()
+{
+    QTest::addColumn<QMessageBox::StandardButtons>("buttons");
+    QTest::addColumn<QMessageBox::StandardButton>("pressed"); // by its letter, without Alt
+    QTest::newRow("yes and no, yes") << (QMessageBox::Yes | QMessageBox::No) << QMessageBox::Yes;
+    QTest::newRow("yes and no, no") << (QMessageBox::Yes | QMessageBox::No) << QMessageBox::No;
+    QTest::newRow("yes to all") << (QMessageBox::YesToAll | QMessageBox::Cancel)
+                                << QMessageBox::YesToAll;
+}
+
+// Each button of a box draws its caption as the word drawn plainly on the same button: joined,
+// with no underline splitting it (Alt held, for a style that shows the underlines only then),
+// and the caption's letter still presses it.
+void TestDialogs::messageButtonsShowTheirWordsJoined()
+{
+    QFETCH(QMessageBox::StandardButtons, buttons);
+    QFETCH(QMessageBox::StandardButton, pressed);
+    QStringList unlike;
+    int compared = 0;
+    ModalDriver driver({ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
+        QTest::keyPress(box, Qt::Key_Alt);
+        QCoreApplication::processEvents();
+        QChar letter;
+        for (QAbstractButton *button : box->buttons()) {
+            const QString word = button->text().remove(u'&');
+            const QImage shown = button->grab().toImage();
+            const QString caption = button->text();
+            const QKeySequence key = button->shortcut();
+            button->setText(word);
+            const QImage plain = button->grab().toImage();
+            button->setText(caption);
+            button->setShortcut(key);
+            ++compared;
+            if (shown != plain)
+                unlike.append(word);
+            if (box->standardButton(button) == pressed && !key.isEmpty())
+                letter = QChar(key[0].key());
+        }
+        QTest::keyRelease(box, Qt::Key_Alt);
+        QKeyEvent press(QEvent::KeyPress, letter.unicode(), Qt::NoModifier, QString(letter));
+        QCoreApplication::sendEvent(box, &press);
+    })});
+    Messages::clearAnswers();
+    const QMessageBox::StandardButton answer =
+        Messages::ask(nullptr, QStringLiteral("Korvela"), QStringLiteral("هل تريد حقا الخروج"),
+                      buttons, QMessageBox::NoButton, QMessageBox::Question);
+    QVERIFY2(driver.finished() && driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));
+    QCOMPARE(compared, 2);
+    QVERIFY2(unlike.isEmpty(), qPrintable(unlike.join(u' ')));
+    QCOMPARE(answer, pressed);
 }
 
 void TestDialogs::saveDialogSpeaksArabicAndTakesArabicFolderNames()
@@ -650,6 +791,11 @@ void TestDialogs::saveDialogKeys_data()
     QTest::newRow("a pattern that fits no playlist")
         << QStringList{"type:x?.m3u", "Return", "note", "type:list", "Return"}
         << "music/list.m3u|name=x?.m3u;rows=rock";
+    QTest::newRow("a folder that is not there keeps the dialog")
+        << QStringList{"type:nosuch/", "Return", "type:x. ", "Return"} << "music/x.m3u";
+    QTest::newRow("a folder's path typed opens it")
+        << QStringList{"type:<root>/music/rock/", "Return", "type:y", "Return"}
+        << "music/rock/y.m3u";
 }
 
 // The save dialog's keys, as in a Windows save dialog; each step waits until the dialog has
@@ -732,9 +878,14 @@ void TestDialogs::saveDialogKeys()
 void TestDialogs::saveDialogListsThePlaylistsOfTheTypeChosen_data()
 {
     QTest::addColumn<int>("typeIndex");
+    QTest::addColumn<bool>("untyped"); // the folder's entries carry no types (DT_UNKNOWN)
     QTest::addColumn<QStringList>("rows");
-    QTest::newRow(".m3u") << 0 << QStringList{"sub", "b.m3u", "Party.M3U"};
-    QTest::newRow(".m3u8") << 1 << QStringList{"sub", "c.M3U8", "d.m3u8"};
+    QTest::newRow(".m3u") << 0 << false << QStringList{"sub", "b.m3u", "Party.M3U"};
+    QTest::newRow(".m3u8") << 1 << false << QStringList{"sub", "c.M3U8", "d.m3u8"};
+#ifdef Q_OS_LINUX
+    QTest::newRow(".m3u, entries without types")
+        << 0 << true << QStringList{"sub", "b.m3u", "Party.M3U"};
+#endif
 }
 
 // The folders, then the playlists of the type chosen whatever the letter case of their suffix;
@@ -742,6 +893,7 @@ void TestDialogs::saveDialogListsThePlaylistsOfTheTypeChosen_data()
 void TestDialogs::saveDialogListsThePlaylistsOfTheTypeChosen()
 {
     QFETCH(int, typeIndex);
+    QFETCH(bool, untyped);
     QFETCH(QStringList, rows);
     QTemporaryDir root;
     QVERIFY(root.isValid());
@@ -750,6 +902,13 @@ void TestDialogs::saveDialogListsThePlaylistsOfTheTypeChosen()
          {"Party.M3U", "b.m3u", "c.M3U8", "d.m3u8", "song.mp3", "m3u", "list.m3u.txt", "x.m3u"})
         QVERIFY(TestFiles::writeFile(root.filePath(QString::fromUtf8(name))));
     QVERIFY(!TestFiles::hide(root.filePath(QStringLiteral("x.m3u"))).isEmpty());
+#ifdef Q_OS_LINUX
+    if (untyped) {
+        QVERIFY(korvela_slowdisk_loaded());
+        qputenv("KORVELA_FAULTS", QFile::encodeName(root.path()) + "=untyped");
+    }
+#endif
+    const auto typed = qScopeGuard([] { qunsetenv("KORVELA_FAULTS"); });
     const auto dialog = shownDialog(root.path(), nullptr, typeIndex);
     QVERIFY(dialog);
     QCOMPARE(rowsOf(entriesOf(dialog.get())), rows);
@@ -929,6 +1088,9 @@ void TestDialogs::saveDialogSaysWhyAFolderIsNotListed_data()
                                         << "لا يمكن قراءة هذا المجلد";
     QTest::newRow("gone") << "gone"
                           << "تعذّرت قراءة المجلد «\u2066%1\u2069».\n(\u2068%2\u2069)";
+    // A reading that breaks off part-way is no listing: never a part of the folder.
+    QTest::newRow("reading broken off") << "broken"
+                                        << "تعذّرت قراءة المجلد «\u2066%1\u2069».\n(\u2068%2\u2069)";
 }
 
 // A folder that cannot be read says so under the list, never shows as empty without a word.
@@ -948,14 +1110,26 @@ void TestDialogs::saveDialogSaysWhyAFolderIsNotListed()
 #else
         QSKIP("Folder permissions are tried on Linux");
 #endif
+    } else if (why == u"broken") {
+#ifdef Q_OS_LINUX
+        for (const char *name : {"b.m3u", "c.m3u", "d.m3u"})
+            QVERIFY(TestFiles::writeFile(folder + u'/' + QString::fromUtf8(name)));
+        QVERIFY(korvela_slowdisk_loaded());
+        qputenv("KORVELA_FAULTS", QFile::encodeName(folder) + "=readdir:EIO:4");
+#else
+        QSKIP("Faults of a disk are put in on Linux");
+#endif
     } else {
         QVERIFY(QDir(folder).removeRecursively());
     }
-    const auto allow = qScopeGuard([] { qunsetenv("KORVELA_DENIED_FOLDERS"); });
+    const auto allow = qScopeGuard([] {
+        qunsetenv("KORVELA_DENIED_FOLDERS");
+        qunsetenv("KORVELA_FAULTS");
+    });
     const auto dialog = shownDialog(folder);
     QVERIFY(dialog);
-    QCOMPARE(dialog->bandText(),
-             band.arg(QDir::toNativeSeparators(folder), qt_error_string(ENOENT)));
+    QCOMPARE(dialog->bandText(), band.arg(QDir::toNativeSeparators(folder),
+                                          qt_error_string(why == u"broken" ? EIO : ENOENT)));
     QCOMPARE(rowsOf(entriesOf(dialog.get())), QStringList());
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,7 +18,10 @@
 #include "testfiles.h"
 
 using PlaylistFolder::Listing;
-using PlaylistFolder::Types;
+
+#ifdef Q_OS_LINUX
+extern "C" int korvela_slowdisk_loaded();
+#endif
 
 class TestPlaylistFolder : public QObject
 {
@@ -31,17 +35,19 @@ private slots:
 
 void TestPlaylistFolder::listsFoldersAndPlaylists_data()
 {
-    QTest::addColumn<Types>("types");
-    QTest::newRow("types from the entries") << Types::FromEntries;
-    // As on a file system whose entries carry DT_UNKNOWN: each entry looked at.
-    QTest::newRow("types looked at") << Types::LookAtEach;
+    QTest::addColumn<bool>("untyped");
+    QTest::newRow("entries with their types") << false;
+#ifdef Q_OS_LINUX
+    // As on the many FUSE, network and older file systems whose entries carry DT_UNKNOWN.
+    QTest::newRow("entries without types") << true;
+#endif
 }
 
 // The same folders and playlists whether the entries carry their types or not: links count as
 // what they lead to, other files and hidden entries stay out, suffixes in any letter case.
 void TestPlaylistFolder::listsFoldersAndPlaylists()
 {
-    QFETCH(Types, types);
+    QFETCH(bool, untyped);
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QDir dir(root.path());
@@ -63,8 +69,15 @@ void TestPlaylistFolder::listsFoldersAndPlaylists()
     folders = QStringList{"folder.m3u", "rock", "to rock", "أغاني"};
     playlists = QStringList{"b.m3u", "c.m3u8", "Party.M3U", "to b.m3u"};
 #endif
+#ifdef Q_OS_LINUX
+    if (untyped) {
+        QVERIFY(korvela_slowdisk_loaded());
+        qputenv("KORVELA_FAULTS", QFile::encodeName(root.path()) + "=untyped");
+    }
+    const auto typed = qScopeGuard([] { qunsetenv("KORVELA_FAULTS"); });
+#endif
     const Listing listing =
-        PlaylistFolder::read(root.path(), {QStringLiteral("m3u"), QStringLiteral("m3u8")}, types);
+        PlaylistFolder::read(root.path(), {QStringLiteral("m3u"), QStringLiteral("m3u8")});
     QCOMPARE(listing.outcome, Listing::Outcome::Read);
     QCOMPARE(listing.folders, folders);
     QCOMPARE(listing.playlists, playlists);

@@ -17,14 +17,11 @@ inline int partsFor(qsizetype count, qsizetype least)
     return int(std::clamp<qsizetype>(count / least, 1, std::max(1, QThread::idealThreadCount())));
 }
 
-// Runs work(part) for every part from 0 to parts - 1 and returns when all are done: part 0 on
-// this thread, the others through Qt Concurrent on the global pool. Waiting for a part that no
-// pool thread has started yet runs it here instead (QFuture::waitForFinished() takes it back
-// from the pool's queue), so a pool busy with other work, such as slow folders being read,
-// never holds this thread up, and the work may itself run on a pool thread. The parts must not
-// wait for each other. QtConcurrent::blockingMap() would not do: it queues its work on the pool
-// and only waits, so with every pool thread busy it waits for one to come free, and forever when
-// the busy threads are waiting the same way.
+// Runs work(part) for parts 0 to parts - 1 and returns when all are done: part 0 on this
+// thread, the others on the global pool. A part no pool thread has started yet is taken back and
+// run here (QFuture::waitForFinished() does that), so a pool kept busy by slow folders never
+// holds this thread up; QtConcurrent::blockingMap() only waits, and can wait for ever. The parts
+// must not wait for each other.
 template <typename Work> void inParallel(int parts, const Work &work)
 {
     QList<QFuture<void>> others;
@@ -36,16 +33,11 @@ template <typename Work> void inParallel(int parts, const Work &work)
         other.waitForFinished();
 }
 
-// The first `limit` of the `count` items itemAt(0) to itemAt(count - 1) in the order of a
-// comparison that makeOrder() makes: cut into parts that are sorted side by side, then merged in
-// pairs, also side by side, each merge keeping no more than `limit`. Every part and every merge
-// makes a comparison of its own on the thread that runs it, so that a comparison may hold a
-// QCollator, which is not to be shared between threads. Items the comparison holds equal keep
-// their order, except where the limit cuts a part: a part's first `limit` are then found by
-// std::nth_element, which keeps no order among equals, so a cut needs a total order (as the
-// file list's names have). The comparison is used itself rather than sort keys made once per
-// item: for file names of about 48 characters a key costs about as much time to make as it
-// saves, and takes more memory than the name.
+// The first `limit` of the `count` items itemAt(i), in the order of a comparison made by
+// makeOrder(): parts sorted side by side, then merged in pairs. Each part and merge makes its own
+// comparison, since a QCollator is not to be shared between threads. Equal items keep their
+// order, except in a part cut by the limit (std::nth_element), so a cut needs a total order.
+// Sort keys made once per item would cost about as much as they save for file names.
 template <typename ItemAt, typename MakeOrder>
 auto sortedInParts(qsizetype count, const ItemAt &itemAt, const MakeOrder &makeOrder,
                    qsizetype limit = std::numeric_limits<qsizetype>::max())
