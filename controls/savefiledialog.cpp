@@ -438,8 +438,17 @@ SaveFileDialog::SaveFileDialog(QWidget *parent, const QString &title, const QStr
     auto *typeLabel = new QLabel(qtText("Files of type:"), this);
     m_type = new QComboBox(this);
     m_type->setObjectName(QStringLiteral("fileTypeCombo"));
-    for (const Type &type : types)
-        m_type->addItem(type.filter);
+    // The pattern in a type's text reads left to right ("*.m3u", not "m3u.*") inside its
+    // right-to-left line.
+    for (const Type &type : types) {
+        QString shown = type.filter;
+        const qsizetype open = shown.lastIndexOf(u'(');
+        const qsizetype close = shown.lastIndexOf(u')');
+        if (open >= 0 && close > open)
+            shown = shown.left(open + 1) +
+                    BidiText::isolate(shown.mid(open + 1, close - open - 1)) + shown.mid(close);
+        m_type->addItem(shown, type.filter);
+    }
     m_type->setCurrentIndex(std::clamp(typeIndex, 0, int(types.size()) - 1));
     typeLabel->setBuddy(m_type);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
@@ -478,12 +487,12 @@ SaveFileDialog::SaveFileDialog(QWidget *parent, const QString &title, const QStr
     // Orca 43 finds no value in Qt 6.4's combo box (it asks for a selection interface that Qt
     // does not offer): the box describes itself by the type chosen, which Orca reads with it,
     // and a change is announced.
-    m_type->setAccessibleDescription(m_type->currentText());
+    m_type->setAccessibleDescription(m_type->currentData().toString());
     connect(m_type, &QComboBox::currentIndexChanged, this, [this] {
         m_nameFilter.clear();
         showListing();
-        m_type->setAccessibleDescription(m_type->currentText());
-        AccessibleControls::announce(m_type, m_type->currentText());
+        m_type->setAccessibleDescription(m_type->currentData().toString());
+        AccessibleControls::announce(m_type, m_type->currentData().toString());
     });
     connect(m_list, &QListView::doubleClicked, this,
             [this](const QModelIndex &index) { activateRow(index.row()); });

@@ -87,6 +87,12 @@ QStringList rowsOf(const QListView *list)
     return rows;
 }
 
+// The text without the marks that set a part of it apart in its own direction.
+QString plain(QString text)
+{
+    return text.remove(QChar(0x2066)).remove(QChar(0x2069)).remove(QChar(0x2068));
+}
+
 QListView *entriesOf(const QWidget *dialog)
 {
     return dialog->findChild<QListView *>(QStringLiteral("listView"));
@@ -634,8 +640,8 @@ void TestDialogs::saveDialogOffersBothTypes()
         if (!types || !name)
             return; // left for the deadline to close
         for (int i = 0; i < types->count(); ++i)
-            filters.append(types->itemText(i));
-        selected = types->currentText();
+            filters.append(plain(types->itemText(i)));
+        selected = plain(types->currentText());
         for (int i = 0; i < keyDown; ++i)
             QTest::keyClick(types, Qt::Key_Down);
         QTest::keyClicks(name, typed);
