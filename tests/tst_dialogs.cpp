@@ -153,6 +153,7 @@ private slots:
     void messageBoxShowsNamesWhole_data();
     void messageBoxShowsNamesWhole();
     void messageLinesReadRightToLeft();
+    void messageHeightFollowsTextFontAndMargins();
     void messagesShownOneAfterTheOther_data();
     void messagesShownOneAfterTheOther();
     void messageButtonsShowTheirWordsJoined_data();
@@ -388,6 +389,37 @@ void TestDialogs::messageLinesReadRightToLeft()
                             .arg(right)
                             .arg(image.width())
                             .arg(inkedColumns)));
+}
+
+// A message's height at a width, asked again after its text, font or margins changed, is the
+// height a new one of the same text, font and margins gives.
+void TestDialogs::messageHeightFollowsTextFontAndMargins()
+{
+    const QString longer = QStringLiteral("لم يُكتب الملف «\u2066%1\u2069» لأن المجلد غير موجود.")
+                               .arg(QString(60, u'x'));
+    MessageText shown(QStringLiteral("قصير"));
+    const auto asNew = [&] {
+        MessageText fresh(shown.text());
+        fresh.setFont(shown.font());
+        fresh.setContentsMargins(shown.contentsMargins());
+        return fresh.heightForWidth(200);
+    };
+    QList<int> heights{shown.heightForWidth(200)};
+    QCOMPARE(heights.last(), asNew());
+    shown.setText(longer);
+    heights.append(shown.heightForWidth(200));
+    QCOMPARE(heights.last(), asNew());
+    QFont bigger = shown.font();
+    bigger.setPointSizeF(bigger.pointSizeF() * 2);
+    shown.setFont(bigger);
+    heights.append(shown.heightForWidth(200));
+    QCOMPARE(heights.last(), asNew());
+    shown.setContentsMargins(0, 10, 0, 10);
+    heights.append(shown.heightForWidth(200));
+    QCOMPARE(heights.last(), asNew());
+    QVERIFY2(std::is_sorted(heights.begin(), heights.end()) &&
+                 std::adjacent_find(heights.begin(), heights.end()) == heights.end(),
+             qPrintable(QDebug::toString(heights)));
 }
 
 void TestDialogs::messagesShownOneAfterTheOther_data()
