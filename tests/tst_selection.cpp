@@ -160,8 +160,8 @@ void TestSelection::displayCollation_data()
     QTest::newRow("arabic and latin side by side")
         << QStringList{"نغم.mp3", "zed.mp3", "أغنية.mp3", "alpha.mp3"}
         << QStringList{"alpha.mp3", "zed.mp3", "أغنية.mp3", "نغم.mp3"};
-    QTest::newRow("a name refused among them") << QStringList{"b 10.mp3", "x\ny.mp3", "B 9.mp3"}
-                                               << QStringList{"B 9.mp3", "b 10.mp3"};
+    QTest::newRow("a name refused among them")
+        << QStringList{"b 10.mp3", "x\ny.mp3", "B 9.mp3"} << QStringList{"B 9.mp3", "b 10.mp3"};
 }
 
 void TestSelection::displayCollation()
