@@ -282,10 +282,12 @@ void FileListBox::whenListed(QObject *context, std::function<void()> action)
 void FileListBox::checkPresent(QObject *context, const QStringList &names,
                                std::function<void(const Absence &)> then) const
 {
+    const QString folder = QDir::fromNativeSeparators(m_path);
     onDisk(
-        context,
-        [folder = QDir::fromNativeSeparators(m_path), names, changed = m_changed,
-         readAt = m_readAt] { return findAbsent(folder, names, changed, readAt); },
+        context, folder,
+        [folder, names, changed = m_changed, readAt = m_readAt] {
+            return findAbsent(folder, names, changed, readAt);
+        },
         std::move(then));
 }
 
@@ -315,8 +317,12 @@ void FileListBox::startReading()
             [this, watcher, path = m_readingPath, keepCurrent = m_readingKeepsCurrent] {
                 takeListing(watcher, path, keepCurrent);
             });
-    watcher->setFuture(QtConcurrent::run(DiskPool::instance(), readStampedFolder,
-                                         QDir::fromNativeSeparators(m_readingPath), m_pattern));
+    // A folder that never answers holds one thread, however often it is asked for again.
+    watcher->setFuture(
+        DiskPool::run(QDir::fromNativeSeparators(m_readingPath),
+                      [folder = QDir::fromNativeSeparators(m_readingPath), pattern = m_pattern] {
+                          return readStampedFolder(folder, pattern);
+                      }));
 }
 
 void FileListBox::takeListing(QFutureWatcher<FolderListing> *watcher, const QString &path,
