@@ -34,7 +34,7 @@ constexpr QStringView temporaryPrefix = u".korvela-save-";
 constexpr int temporaryLetters = 8;
 // A temporary file older than this is left over from a write that never ended (the program was
 // ended, or its disk stopped answering): no write that is still going takes so long to start.
-constexpr qint64 staleAfterSeconds = 5 * 60;
+constexpr qint64 staleAfterSeconds = qint64(5) * 60;
 
 QString temporaryName()
 {
