@@ -197,6 +197,8 @@ int main(int argc, char *argv[])
         fixtureSizes += listSizes;
     if (options.chosen(startScenario) || options.chosen(memoryScenario))
         fixtureSizes.append(largest);
+    if (options.chosen(memoryScenario))
+        fixtureSizes.append(biggestFolder);
     const FileFixture fixture(fixtureSizes);
     if (!fixture.isValid())
         qFatal("The folders of sample files could not be made.");
@@ -266,6 +268,16 @@ int main(int argc, char *argv[])
                                        "(peak, after Select all)"),
                         QStringLiteral("≤ 12 MB over the empty window"), 12, largest, fullKb,
                         emptyKb);
+        // Each letter starts a reading of the whole folder; those it replaces stop early.
+        const QStringList shown{QStringLiteral("--names=%1").arg(largest)};
+        const double readKb = probes.peakMemoryKb(runs, fixture.folder(biggestFolder), shown);
+        const double typedKb = probes.peakMemoryKb(runs, fixture.folder(biggestFolder),
+                                                   shown + QStringList{"--typing=30"});
+        goals.addMemory(QStringLiteral("Memory, 30 letters typed over a 100,000-file folder "
+                                       "(peak)"),
+                        QStringLiteral("≤ 2 × one reading's (+%1 MB), over the empty window")
+                            .arg((readKb - emptyKb) / 1024, 0, 'f', 1),
+                        2 * (readKb - emptyKb) / 1024, biggestFolder, typedKb, emptyKb);
     }
 
     {

@@ -17,48 +17,177 @@
 #include <QMouseEvent>
 #include <QSet>
 #include <QStorageInfo>
+#include <QStringDecoder>
 #include <QStyle>
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
+#include <cerrno>
 
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
 #ifndef Q_OS_WIN
 #include <mntent.h>
 #endif
+
+// One subfolder as read. A name whose bytes are not text in the system's encoding (on Unix,
+// UTF-8) is shown with those bytes written out; no path can name that folder, so it cannot be
+// opened.
+struct Subfolder
+{
+    QString name;
+    bool named = true;
+};
+
+// What a reading of a folder's subfolders found: `read` is false when the folder could not be
+// opened; `error` is the system's reason when the reading failed part of the way, and then the
+// names read are not the folder's content.
+struct Subfolders
+{
+    bool read = false;
+    QString error;
+    QList<Subfolder> folders;
+};
 
 namespace {
 
 constexpr int PathRole = Qt::UserRole; // native folder path; none on the placeholder row
 constexpr int StateRole = Qt::UserRole + 1;
 constexpr int ReadingRole = Qt::UserRole + 2;
+constexpr int KindRole = Qt::UserRole + 3;
 
 // Whether the children shown are the placeholder or the folder's subfolders.
 enum ChildState { Unread, Read };
 // A folder has at most one reading at a time; an expansion during it asks for one more.
 enum Reading { NotReading, ReadingOnce, ReadingAgain };
+// What a row stands for: a folder, a folder that no path can name, or a note in place of
+// subfolders (the placeholder until they are read, or why they could not be).
+enum RowKind { FolderRow, UnnamedRow, NoteRow };
+
+RowKind kindOf(const QTreeWidgetItem *item)
+{
+    return RowKind(item->data(0, KindRole).toInt());
+}
+
+#ifdef Q_OS_UNIX
+// The name that a folder's bytes are: UTF-8 where they are text as Qt's decoder takes it, each
+// byte that is not part of a character written as \xHH otherwise, so that the name is shown
+// whole and never taken for another folder's.
+Subfolder decodedFolder(QByteArrayView bytes)
+{
+    QStringDecoder whole(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    Subfolder folder{whole.decode(bytes), true};
+    if (!whole.hasError())
+        return folder;
+    folder.named = false;
+    folder.name.clear();
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype length = 1;
+        for (; length <= 4 && at + length <= bytes.size(); ++length) {
+            QStringDecoder one(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                         QStringDecoder::Flag::ConvertInitialBom);
+            const QString character = one.decode(bytes.sliced(at, length));
+            if (!one.hasError()) {
+                folder.name += character;
+                break;
+            }
+        }
+        if (length > 4 || at + length > bytes.size()) {
+            folder.name += QStringLiteral("\\x") +
+                           QString::number(uchar(bytes[at]), 16).toUpper().rightJustified(2, u'0');
+            length = 1;
+        }
+        at += length;
+    }
+    return folder;
+}
+
+// Whether the entry is a folder the tree shows: a folder, or a link to one. The type comes with
+// the entry where the file system gives it; only where it does not (DT_UNKNOWN), or for a
+// link, is the entry looked at.
+bool isShownFolder(DIR *dir, const dirent *entry)
+{
+    if (entry->d_name[0] == '.') // hidden, and the folder itself and its parent
+        return false;
+    if (entry->d_type == DT_DIR)
+        return true;
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+        return false;
+    struct stat status
+    {};
+    return ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+}
+#endif
 
 // Runs on a worker thread. Only the folder's own entries are read, so a link that leads back
-// to a parent costs one more level when the user expands it, never a loop. A folder that
-// cannot be read yields no names.
-QStringList readSubfolders(const QString &folder)
+// to a parent costs one more level when the user expands it, never a loop.
+Subfolders readSubfolders(const QString &folder)
 {
-    QStringList names;
+    Subfolders result;
+#ifdef Q_OS_UNIX
+    // Read here rather than through Qt, which passes over the names whose bytes are not text and
+    // takes a reading that fails part of the way for the folder's end.
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return result;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                result.error = qt_error_string(errno);
+            break;
+        }
+        if (isShownFolder(dir, entry))
+            result.folders.append(decodedFolder(QByteArrayView(entry->d_name)));
+    }
+    ::closedir(dir);
+    result.read = true;
+#else
+    if (!QFileInfo(folder).isDir())
+        return result;
     QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot);
     while (it.hasNext())
-        names.append(it.nextFileInfo().fileName());
+        result.folders.append({it.nextFileInfo().fileName(), true});
+    result.read = true;
+#endif
     const QCollator collator = nameCollator(true);
-    std::sort(names.begin(), names.end(), nameOrder(collator));
-    return names;
+    const auto before = nameOrder(collator);
+    std::sort(result.folders.begin(), result.folders.end(),
+              [&](const Subfolder &a, const Subfolder &b) { return before(a.name, b.name); });
+    return result;
+}
+
+// Whether the folder holds a folder that the tree would show; read only until the first one.
+bool holdsFolders(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    bool found = false;
+    while (const dirent *entry = ::readdir(dir)) {
+        if ((found = isShownFolder(dir, entry)))
+            break;
+    }
+    ::closedir(dir);
+    return found;
+#else
+    return QDirIterator(folder, QDir::Dirs | QDir::NoDotAndDotDot).hasNext();
+#endif
 }
 
 // Runs on a worker thread, once the subfolders are shown: those of them that hold folders the
-// tree would show in turn. Each is read only until its first folder.
+// tree would show in turn.
 QSet<QString> subfoldersHoldingFolders(const QString &folder, const QStringList &names)
 {
     QSet<QString> parents;
     const QDir parent(folder);
     for (const QString &name : names) {
-        if (QDirIterator(parent.filePath(name), QDir::Dirs | QDir::NoDotAndDotDot).hasNext())
+        if (holdsFolders(parent.filePath(name)))
             parents.insert(name);
     }
     return parents;
@@ -67,7 +196,13 @@ QSet<QString> subfoldersHoldingFolders(const QString &folder, const QStringList 
 // Stands in for the subfolders until they are read, so the entry can be expanded.
 void addPlaceholder(QTreeWidgetItem *item)
 {
-    new QTreeWidgetItem(item, QStringList{QStringLiteral("جارٍ القراءة…")});
+    auto *note = new QTreeWidgetItem(item, QStringList{QStringLiteral("جارٍ القراءة…")});
+    note->setData(0, KindRole, NoteRow);
+}
+
+QString unnamedTip()
+{
+    return QStringLiteral("لا يمكن فتح هذا المجلد: اسمه ليس نصاً صالحاً بترميز النظام");
 }
 
 // The form in which two paths of one folder are equal.
@@ -79,6 +214,12 @@ QString comparablePath(const QString &path)
 #else
     return clean;
 #endif
+}
+
+// Whether `path` is `folder` or lies inside it (both in comparable form).
+bool isWithin(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
 }
 
 bool isInView(const QTreeWidgetItem *item)
@@ -255,11 +396,16 @@ QTreeWidgetItem *ExplorerTree::addTopLevelFolder(const QString &path, const QStr
 {
     QTreeWidgetItem *item = makeFolderItem(QDir::toNativeSeparators(path), label);
     addTopLevelItem(item);
+    // There is always a current entry for the keys to act on, as in the system's own trees:
+    // the first one until the user or revealPath() chooses another.
+    if (!currentItem())
+        setCurrentItem(item);
     return item;
 }
 
 void ExplorerTree::selectPath(const QString &path)
 {
+    m_revealing.clear();
     const QString wanted = comparablePath(path);
     const auto isWanted = [&](const QTreeWidgetItem *item) {
         const QString itemPath = pathOf(item);
@@ -298,8 +444,63 @@ void ExplorerTree::selectPath(const QString &path)
     scrollToItem(found);
 }
 
+void ExplorerTree::revealPath(const QString &path)
+{
+    m_revealing = comparablePath(path);
+    m_revealAt = QPersistentModelIndex();
+    // From the top-level entry that holds the folder most closely: the home folder, not the
+    // root, for a folder inside it.
+    QTreeWidgetItem *from = nullptr;
+    qsizetype longest = -1;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem *top = topLevelItem(i);
+        const QString folder = comparablePath(pathOf(top));
+        if (!pathOf(top).isEmpty() && isWithin(m_revealing, folder) && folder.size() > longest) {
+            from = top;
+            longest = folder.size();
+        }
+    }
+    if (from)
+        revealFrom(from);
+    else
+        m_revealing.clear();
+}
+
+void ExplorerTree::revealFrom(QTreeWidgetItem *item)
+{
+    m_revealAt = QPersistentModelIndex();
+    const QString here = comparablePath(pathOf(item));
+    if (here == m_revealing) {
+        m_revealing.clear();
+        m_shown = indexFromItem(item);
+        setCurrentItem(item);
+        scrollToItem(item);
+        return;
+    }
+    const bool read = item->data(0, StateRole).toInt() == Read &&
+                      item->data(0, ReadingRole).toInt() == NotReading;
+    if (!item->isExpanded() || !read) {
+        // Expanding reads it; this goes on once its subfolders are shown.
+        m_revealAt = indexFromItem(item);
+        item->setExpanded(true);
+        return;
+    }
+    const QString base = here.endsWith(u'/') ? here : here + u'/';
+    const QString next = base + m_revealing.sliced(base.size()).section(u'/', 0, 0);
+    for (int row = 0; row < item->childCount(); ++row) {
+        QTreeWidgetItem *child = item->child(row);
+        if (!pathOf(child).isEmpty() && comparablePath(pathOf(child)) == next) {
+            revealFrom(child);
+            return;
+        }
+    }
+    // The folder is not shown in the tree (hidden, or gone meanwhile).
+    m_revealing.clear();
+}
+
 void ExplorerTree::keyPressEvent(QKeyEvent *event)
 {
+    m_revealing.clear();
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         event->accept();
@@ -307,20 +508,12 @@ void ExplorerTree::keyPressEvent(QKeyEvent *event)
             raiseDirChanged(item);
         return;
     }
-    // Taking the focus with no entry chosen, the view makes its first entry current without
-    // showing it: the first Down chooses that entry instead of passing over it.
-    const bool down = event->key() == Qt::Key_Down &&
-                      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (down && currentItem() && selectedItems().isEmpty()) {
-        event->accept();
-        setCurrentItem(currentItem());
-        return;
-    }
     QTreeWidget::keyPressEvent(event);
 }
 
 void ExplorerTree::mousePressEvent(QMouseEvent *event)
 {
+    m_revealing.clear();
     // Decided before the view reacts: selecting may scroll the name away from the pointer.
     m_pressedName = QPersistentModelIndex();
     if (event->button() == Qt::LeftButton) {
@@ -350,6 +543,8 @@ void ExplorerTree::raiseDirChanged(const QTreeWidgetItem *item)
     const QString path = pathOf(item);
     if (!path.isEmpty())
         m_path = path;
+    else if (kindOf(item) == UnnamedRow)
+        AccessibleControls::announce(this, unnamedTip());
     emit OnDirChanged();
 }
 
@@ -456,6 +651,17 @@ QTreeWidgetItem *ExplorerTree::makeFolderItem(const QString &path, const QString
     return item;
 }
 
+QTreeWidgetItem *ExplorerTree::makeUnnamedItem(const QString &label) const
+{
+    auto *item = new QTreeWidgetItem(QStringList{label});
+    item->setIcon(0, m_folderIcon);
+    item->setData(0, KindRole, UnnamedRow);
+    item->setToolTip(0, unnamedTip());
+    item->setData(0, Qt::AccessibleDescriptionRole, unnamedTip());
+    item->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
+    return item;
+}
+
 void ExplorerTree::loadChildren(QTreeWidgetItem *item)
 {
     // The subfolders shown open inside it come back into view with it: they are read again
@@ -485,7 +691,7 @@ void ExplorerTree::startReading(QTreeWidgetItem *item)
     const QString folder = QDir::fromNativeSeparators(pathOf(item));
     onDisk(
         this, folder, [folder] { return readSubfolders(folder); },
-        [this, index](const QStringList &names) {
+        [this, index](const Subfolders &read) {
             // The entry may have gone meanwhile (the tree cleared, its parent read again without
             // it); its names are then dropped.
             QTreeWidgetItem *loaded = index.isValid() ? itemFromIndex(index) : nullptr;
@@ -494,8 +700,17 @@ void ExplorerTree::startReading(QTreeWidgetItem *item)
             const bool again = loaded->data(0, ReadingRole).toInt() == ReadingAgain;
             loaded->setData(0, ReadingRole, NotReading);
             const QString path = pathOf(loaded);
-            showChildren(loaded, names);
-            lookInto(loaded, names);
+            showChildren(loaded, read);
+            if (read.error.isEmpty()) {
+                QStringList names;
+                for (const Subfolder &folder : read.folders) {
+                    if (folder.named)
+                        names.append(folder.name);
+                }
+                lookInto(loaded, names);
+            }
+            if (!m_revealing.isEmpty() && m_revealAt == QModelIndex(index))
+                revealFrom(loaded);
             if (again && loaded->isExpanded())
                 startReading(loaded);
             emit folderLoaded(path);
@@ -527,40 +742,55 @@ void ExplorerTree::lookInto(QTreeWidgetItem *item, const QStringList &names)
 // Both the entries shown and the names read are in the same order, so one pass merges them:
 // entries whose folder is gone are removed, new names are inserted in their sorted place, and
 // the entries that remain are the same items as before, with their own subfolders, expansion,
-// selection and current state.
-void ExplorerTree::showChildren(QTreeWidgetItem *item, const QStringList &names)
+// selection and current state. A reading that failed part of the way is not the folder's
+// content: the entries stay as they were, and a row says why.
+void ExplorerTree::showChildren(QTreeWidgetItem *item, const Subfolders &read)
 {
     // Removing the selected entry would let the view select a neighbour instead.
     const QPersistentModelIndex selected(selectedIndexes().value(0));
-    if (item->data(0, StateRole).toInt() == Unread) {
-        qDeleteAll(item->takeChildren());
-        item->setData(0, StateRole, Read);
-    }
-
-    const QDir folder(QDir::fromNativeSeparators(pathOf(item)));
-    const QCollator collator = nameCollator(true);
-    const auto before = nameOrder(collator);
-    int row = 0;
-    qsizetype next = 0;
-    while (next < names.size() || row < item->childCount()) {
-        QTreeWidgetItem *child = item->child(row); // none past the last row
-        if (child && (next == names.size() || before(child->text(0), names[next]))) {
+    // The placeholder stood for the subfolders: the user who moved onto it moves onto the first.
+    const QTreeWidgetItem *current = currentItem();
+    const bool onNote = current && current->parent() == item && kindOf(current) == NoteRow;
+    for (int row = item->childCount() - 1; row >= 0; --row) {
+        if (kindOf(item->child(row)) == NoteRow)
             delete item->takeChild(row);
-            continue;
+    }
+    item->setData(0, StateRole, Read);
+
+    if (!read.error.isEmpty()) {
+        auto *note = new QTreeWidgetItem(
+            item, QStringList{QStringLiteral("تعذّرت قراءة المجلد: %1").arg(read.error)});
+        note->setData(0, KindRole, NoteRow);
+    } else {
+        const QDir folder(QDir::fromNativeSeparators(pathOf(item)));
+        const QCollator collator = nameCollator(true);
+        const auto before = nameOrder(collator);
+        const QList<Subfolder> &names = read.folders;
+        int row = 0;
+        qsizetype next = 0;
+        while (next < names.size() || row < item->childCount()) {
+            QTreeWidgetItem *child = item->child(row); // none past the last row
+            if (child && (next == names.size() || before(child->text(0), names[next].name))) {
+                delete item->takeChild(row);
+                continue;
+            }
+            if (child && child->text(0) == names[next].name) {
+                keepChild(child);
+                ++row;
+                ++next;
+                continue;
+            }
+            QList<QTreeWidgetItem *> added;
+            while (next < names.size() && (!child || before(names[next].name, child->text(0)))) {
+                const Subfolder &name = names[next++];
+                added.append(name.named ? makeFolderItem(
+                                              QDir::toNativeSeparators(folder.filePath(name.name)),
+                                              name.name)
+                                        : makeUnnamedItem(name.name));
+            }
+            item->insertChildren(row, added);
+            row += int(added.size());
         }
-        if (child && child->text(0) == names[next]) {
-            keepChild(child);
-            ++row;
-            ++next;
-            continue;
-        }
-        QList<QTreeWidgetItem *> added;
-        while (next < names.size() && (!child || before(names[next], child->text(0)))) {
-            const QString &name = names[next++];
-            added.append(makeFolderItem(QDir::toNativeSeparators(folder.filePath(name)), name));
-        }
-        item->insertChildren(row, added);
-        row += int(added.size());
     }
 
     if (QModelIndex(selected) != selectedIndexes().value(0)) {
@@ -569,6 +799,8 @@ void ExplorerTree::showChildren(QTreeWidgetItem *item, const QStringList &names)
         else
             clearSelection();
     }
+    if (onNote)
+        setCurrentItem(item->childCount() > 0 ? item->child(0) : item);
 }
 
 // A remaining entry keeps what it shows. One read without subfolders has lost its expand
@@ -576,7 +808,8 @@ void ExplorerTree::showChildren(QTreeWidgetItem *item, const QStringList &names)
 // known to hold no folders.
 void ExplorerTree::keepChild(QTreeWidgetItem *child) const
 {
-    if (child->childCount() > 0 || child->data(0, ReadingRole).toInt() != NotReading)
+    if (pathOf(child).isEmpty() || child->childCount() > 0 ||
+        child->data(0, ReadingRole).toInt() != NotReading)
         return;
     child->setExpanded(false);
     child->setData(0, StateRole, Unread);

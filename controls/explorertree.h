@@ -4,6 +4,8 @@
 #include <QPersistentModelIndex>
 #include <QTreeWidget>
 
+struct Subfolders;
+
 // The folder tree: the computer's folders (no files, no hidden folders), each level sorted by
 // name as a file manager sorts. The top level holds the user's home folder, the root and the
 // other mounted volumes (the drives on Windows). A folder's subfolders are read in the
@@ -43,6 +45,12 @@ public:
     // view, else one inside a collapsed branch, which is then opened. With no entry of that
     // path, nothing is selected and the current entry stays where it is.
     void selectPath(const QString &path);
+    // Opens the tree down to that folder, each level read in the background, and makes its
+    // entry the current one, as the folder shown at start. A key or a click in the tree, or a
+    // folder highlighted meanwhile, ends it where it stands: what the user does comes first.
+    void revealPath(const QString &path);
+    // Whether a revealPath() is still opening the tree.
+    bool isRevealing() const { return !m_revealing.isEmpty(); }
 
 signals:
     // A left-button click on an entry's name, also when it is already selected, or Enter on
@@ -66,11 +74,17 @@ protected:
 
 private:
     void addStandardFolders();
+    // Goes on opening the tree towards the folder being revealed from `item`, an entry on the
+    // way whose subfolders are shown.
+    void revealFrom(QTreeWidgetItem *item);
     QTreeWidgetItem *makeFolderItem(const QString &path, const QString &label) const;
+    QTreeWidgetItem *makeUnnamedItem(const QString &label) const;
     void raiseDirChanged(const QTreeWidgetItem *item);
     void loadChildren(QTreeWidgetItem *item);
     void startReading(QTreeWidgetItem *item);
-    void showChildren(QTreeWidgetItem *item, const QStringList &names);
+    // Shows the subfolders read; a reading that failed leaves the entries shown as they were,
+    // with a row that says why.
+    void showChildren(QTreeWidgetItem *item, const Subfolders &read);
     // Finds out in the background which of the subfolders shown hold folders, and takes the
     // expand arrow from the others.
     void lookInto(QTreeWidgetItem *item, const QStringList &names);
@@ -80,6 +94,10 @@ private:
     QString m_path;
     QPersistentModelIndex m_pressedName;
     QPersistentModelIndex m_shown;
+    // The folder revealPath() is opening the tree towards (comparable form), and the entry on
+    // the way whose reading it waits for.
+    QString m_revealing;
+    QPersistentModelIndex m_revealAt;
     bool m_takingFocus = false;
     QIcon m_folderIcon;
     QIcon m_driveIcon;

@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include <functional>
+
 // Modal message boxes in Arabic (right to left, Qt's Arabic buttons). Tests answer the next
 // box without showing it, and read what it said.
 namespace Messages {
@@ -13,6 +15,10 @@ QMessageBox::StandardButton ask(QWidget *parent, const QString &title, const QSt
 
 // Tells the user something; returns when the box is closed.
 void tell(QWidget *parent, const QString &title, const QString &text, QMessageBox::Icon icon);
+
+// Runs `then` from the event loop once no box of these is open: at the next turn of the loop
+// when none is, or after the last one open has closed. Nothing is run once the context is gone.
+void whenNoneOpen(QObject *context, std::function<void()> then);
 
 // The text as a box shows it, and as a screen reader reads it. A line break inside a path or a
 // name (text set apart as a unit left to right) shows as a mark, "↵", so that the name stays on

@@ -1,8 +1,10 @@
 #include "savefiledialog.h"
 
+#include "biditext.h"
 #include "diskpool.h"
 #include "icons.h"
 #include "namecollator.h"
+#include "savename.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -268,32 +270,45 @@ void SaveFileDialog::activateRow(int row)
     accept();
 }
 
-// Takes the name typed: a folder is opened, anything else is the file chosen, given the chosen
-// type's extension when it has none. Whether it is a folder is asked off the UI thread.
+// Takes the name typed, read by the rule every save dialog's answer goes through: a folder is
+// opened (or said not to exist, the name kept), a pattern is left for the list, and a file name
+// gives the file chosen, unless a folder of that name exists. The disk is asked off the UI thread.
 void SaveFileDialog::accept()
 {
-    const QString typed = QDir::fromNativeSeparators(m_name->text());
-    if (typed.trimmed().isEmpty())
+    QStringList suffixes;
+    for (const Type &type : std::as_const(m_types))
+        suffixes.append(u'.' + type.extension);
+    const SaveName name = SaveName::read(m_name->text(), m_folder, suffixes,
+                                         u'.' + m_types.value(typeIndex()).extension);
+    if (name.kind == SaveName::Kind::Nothing || name.kind == SaveName::Kind::Filter)
         return;
-    const QString path = QDir::cleanPath(QDir(m_folder).absoluteFilePath(typed));
     const int checking = ++m_checking;
     m_checkPending = true;
     onDisk(
-        this, [path] { return isFolder(path); },
-        [this, checking, path](bool folder) {
+        this, [path = name.path] { return isFolder(path); },
+        [this, checking, name](bool folder) {
             if (checking != m_checking)
                 return;
             m_checkPending = false;
             if (folder) {
                 m_name->clear();
-                showFolder(path);
+                showFolder(name.path);
                 return;
             }
-            m_selected = path;
-            if (QFileInfo(path).suffix().isEmpty())
-                m_selected += u'.' + m_types.value(typeIndex()).extension;
+            if (name.kind == SaveName::Kind::Folder) {
+                m_busy->setText(QStringLiteral("المجلد «%1» غير موجود.")
+                                    .arg(BidiText::isolate(QDir::toNativeSeparators(name.path))));
+                m_busy->show();
+                return;
+            }
+            m_selected = name.target;
             QDialog::accept();
         });
+}
+
+void SaveFileDialog::setFileName(const QString &name)
+{
+    m_name->setText(name);
 }
 
 bool SaveFileDialog::eventFilter(QObject *watched, QEvent *event)

@@ -36,6 +36,8 @@ public:
 
     QString folder() const { return m_folder; } // the folder shown, in Qt's form
     QString selectedFile() const { return m_selected; }
+    // The name shown in the name box as the dialog opens.
+    void setFileName(const QString &name);
     int typeIndex() const;
     // Whether a folder is being read or a name typed is being checked.
     bool isBusy() const { return m_readPending || m_checkPending; }

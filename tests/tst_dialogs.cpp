@@ -4,6 +4,7 @@
 #include "filelistbox.h"
 #include "form1.h"
 #include "icons.h"
+#include "messagequeue.h"
 #include "messages.h"
 #include "messagetext.h"
 #include "modaldriver.h"
@@ -18,6 +19,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -93,6 +96,10 @@ private slots:
     void messageBoxShowsNamesWhole_data();
     void messageBoxShowsNamesWhole();
     void messageLinesReadRightToLeft();
+    void messagesShownOneAfterTheOther_data();
+    void messagesShownOneAfterTheOther();
+    void messageButtonsShowTheirWordsJoined_data();
+    void messageButtonsShowTheirWordsJoined();
     void saveDialogSpeaksArabicAndTakesArabicFolderNames();
     void saveDialogOpensOnAFolderThatExists_data();
     void saveDialogOpensOnAFolderThatExists();
@@ -184,8 +191,8 @@ void TestDialogs::questionsAsShown()
              text.contains(u"%1") ? text.arg(QDir::toNativeSeparators(playlist)) : text);
     QCOMPARE(shown.icon, icon);
     QCOMPARE(shown.buttons, QMessageBox::Yes | QMessageBox::No);
-    QCOMPARE(shown.yes, translated("&Yes"));
-    QCOMPARE(shown.no, translated("&No"));
+    QCOMPARE(shown.yes, translated("&Yes").remove(u'&'));
+    QCOMPARE(shown.no, translated("&No").remove(u'&'));
     QCOMPARE(shown.defaultButton, defaultButton);
     QVERIFY(shown.rightToLeft);
     QVERIFY(form.isVisible());
@@ -311,6 +318,126 @@ void TestDialogs::messageLinesReadRightToLeft()
                             .arg(right)
                             .arg(image.width())
                             .arg(inkedColumns)));
+}
+
+void TestDialogs::messagesShownOneAfterTheOther_data()
+{
+    QTest::addColumn<bool>("boxOpen"); // a box of other code open as they are posted
+    QTest::addColumn<QStringList>("posted");
+    QTest::newRow("one while another box is open") << true << QStringList{"أ"};
+    QTest::newRow("three in a row") << false << QStringList{"أ", "ب", "ج"};
+    QTest::newRow("three while another box is open") << true << QStringList{"أ", "ب", "ج"};
+}
+
+// Messages posted to the queue are each shown, in the order posted, each box alone: one posted
+// while another box is up waits for it to close, and the last one posted is a question whose
+// answer comes back.
+void TestDialogs::messagesShownOneAfterTheOther()
+{
+    QFETCH(bool, boxOpen);
+    QFETCH(QStringList, posted);
+    const QStringList expected =
+        (boxOpen ? QStringList{QStringLiteral("سؤال آخر")} : QStringList()) + posted;
+    Messages::clearAnswers();
+    QWidget window;
+    MessageQueue queue(&window);
+    const QString other = QStringLiteral("سؤال آخر");
+    const auto post = [&] {
+        for (const QString &text : std::as_const(posted).first(posted.size() - 1))
+            queue.post(QStringLiteral("Korvela"), text, QMessageBox::Information);
+        queue.ask(QStringLiteral("Korvela"), posted.last(), QMessageBox::Yes | QMessageBox::No,
+                  QMessageBox::Yes, QMessageBox::Question, [&](QMessageBox::StandardButton answer) {
+                      posted.append(answer == QMessageBox::No ? "No" : "?");
+                  });
+    };
+    const auto boxesUp = [] {
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        return std::count_if(windows.cbegin(), windows.cend(), [](const QWidget *w) {
+            return qobject_cast<const QMessageBox *>(w) && w->isVisible();
+        });
+    };
+    QStringList shown;
+    qsizetype mostUp = 0;
+    int ticks = 0;
+    // Each box is looked at for a few turns of the event loop before it is answered.
+    const ModalDriver::Step each = [&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        mostUp = std::max(mostUp, boxesUp());
+        if (!box || ++ticks < 5)
+            return false;
+        ticks = 0;
+        shown.append(box->text());
+        QAbstractButton *no = box->button(QMessageBox::No);
+        ModalDriver::clickLater(no ? no : box->buttons().constFirst());
+        return true;
+    };
+    QList<ModalDriver::Step> steps(posted.size() + (boxOpen ? 1 : 0), each);
+    ModalDriver driver(steps, ModalDriver::Then::WaitForDeadline, 5000);
+    if (boxOpen) {
+        QTimer::singleShot(0, &window, post);
+        Messages::ask(&window, QStringLiteral("Korvela"), other, QMessageBox::Ok, QMessageBox::Ok,
+                      QMessageBox::Information);
+    } else {
+        post();
+    }
+    QTRY_VERIFY2(driver.finished() || !driver.closedAtDeadline().isEmpty(),
+                 qPrintable(driver.report()));
+    QVERIFY2(driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));
+    QTRY_COMPARE(posted.constLast(), QStringLiteral("No"));
+    QCOMPARE(shown, expected);
+    QCOMPARE(mostUp, 1);
+}
+
+void TestDialogs::messageButtonsShowTheirWordsJoined_data()
+{
+    QTest::addColumn<QMessageBox::StandardButtons>("buttons");
+    QTest::addColumn<QMessageBox::StandardButton>("pressed"); // by its letter, without Alt
+    QTest::newRow("yes and no, yes") << (QMessageBox::Yes | QMessageBox::No) << QMessageBox::Yes;
+    QTest::newRow("yes and no, no") << (QMessageBox::Yes | QMessageBox::No) << QMessageBox::No;
+    QTest::newRow("yes to all") << (QMessageBox::YesToAll | QMessageBox::Cancel)
+                                << QMessageBox::YesToAll;
+}
+
+// Each button of a box draws its caption as the word drawn plainly on the same button: joined,
+// with no underline splitting it (Alt held, for a style that shows the underlines only then),
+// and the caption's letter still presses it.
+void TestDialogs::messageButtonsShowTheirWordsJoined()
+{
+    QFETCH(QMessageBox::StandardButtons, buttons);
+    QFETCH(QMessageBox::StandardButton, pressed);
+    QStringList unlike;
+    int compared = 0;
+    ModalDriver driver({ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
+        QTest::keyPress(box, Qt::Key_Alt);
+        QCoreApplication::processEvents();
+        QChar letter;
+        for (QAbstractButton *button : box->buttons()) {
+            const QString word = button->text().remove(u'&');
+            const QImage shown = button->grab().toImage();
+            const QString caption = button->text();
+            const QKeySequence key = button->shortcut();
+            button->setText(word);
+            const QImage plain = button->grab().toImage();
+            button->setText(caption);
+            button->setShortcut(key);
+            ++compared;
+            if (shown != plain)
+                unlike.append(word);
+            if (box->standardButton(button) == pressed && !key.isEmpty())
+                letter = QChar(key[0].key());
+        }
+        QTest::keyRelease(box, Qt::Key_Alt);
+        QKeyEvent press(QEvent::KeyPress, letter.unicode(), Qt::NoModifier, QString(letter));
+        QCoreApplication::sendEvent(box, &press);
+    })});
+    Messages::clearAnswers();
+    const QMessageBox::StandardButton answer =
+        Messages::ask(nullptr, QStringLiteral("Korvela"), QStringLiteral("هل تريد حقا الخروج"),
+                      buttons, QMessageBox::NoButton, QMessageBox::Question);
+    QVERIFY2(driver.finished() && driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));
+    QCOMPARE(compared, 2);
+    QVERIFY2(unlike.isEmpty(), qPrintable(unlike.join(u' ')));
+    QCOMPARE(answer, pressed);
 }
 
 void TestDialogs::saveDialogSpeaksArabicAndTakesArabicFolderNames()
@@ -580,6 +707,11 @@ void TestDialogs::saveDialogKeys_data()
     QTest::newRow("Alt+Up goes up") << QStringList{"Alt+Up", "type:list", "Return"} << "list.m3u";
     QTest::newRow("a full path typed")
         << QStringList{"type:<root>/music/rock/x", "Return"} << "music/rock/x.m3u";
+    QTest::newRow("a folder that is not there keeps the dialog")
+        << QStringList{"type:nosuch/", "Return", "type:x. ", "Return"} << "music/x.m3u";
+    QTest::newRow("a folder's path typed opens it")
+        << QStringList{"type:<root>/music/rock/", "Return", "type:y", "Return"}
+        << "music/rock/y.m3u";
 }
 
 // The save dialog's keys, as in a Windows save dialog; each step waits until the dialog has

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -13,6 +14,11 @@
 
 #include <algorithm>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "testfiles.h"
 #include "testprocess.h"
@@ -88,7 +94,11 @@ private slots:
     void enterOnTheCurrentEntry_data();
     void enterOnTheCurrentEntry();
     void keyboardMovesRaiseNothing();
-    void firstDownChoosesTheEntryWithTheFocus();
+    void firstKeysActOnTheCurrentEntry_data();
+    void firstKeysActOnTheCurrentEntry();
+    void folderWhoseNameIsNotTextIsShownAndCannotBeOpened();
+    void revealPathOpensTheTreeDownToTheFolder_data();
+    void revealPathOpensTheTreeDownToTheFolder();
     void placeholderClickKeepsThePath();
     void selectPath_data();
     void selectPath();
@@ -184,8 +194,9 @@ void TestExplorerTree::topLevelHoldsHomeRootAndVolumes()
     QVERIFY(!paths.contains("/sys"));
 #endif
     QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), paths.size());
-    QCOMPARE(tree.currentItem(), nullptr);
-    QVERIFY(tree.selectedItems().isEmpty());
+    // The first entry is the current one from the start, for the first key to act on.
+    QCOMPARE(tree.currentItem(), tree.topLevelItem(0));
+    QCOMPARE(tree.selectedItems(), QList<QTreeWidgetItem *>{tree.topLevelItem(0)});
     QVERIFY(tree.Path().isEmpty());
 }
 
@@ -508,23 +519,133 @@ void TestExplorerTree::keyboardMovesRaiseNothing()
     QVERIFY(m_tree->Path().isEmpty());
 }
 
-// Where no entry is chosen yet, the tree makes its first entry current when it takes the focus,
-// which shows nothing: the first Down chooses that entry, the next the one below it.
-void TestExplorerTree::firstDownChoosesTheEntryWithTheFocus()
+void TestExplorerTree::firstKeysActOnTheCurrentEntry_data()
 {
-    QTreeWidgetItem *second = m_tree->addTopLevelFolder(native(fixture("alpha")), "Second");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("current"); // the entry's name once the readings are in
+
+    const QList<int> down{Qt::Key_Down};
+    const QList<int> homeRight{Qt::Key_Home, Qt::Key_Right};
+    const QList<int> homeRightDown{Qt::Key_Home, Qt::Key_Right, Qt::Key_Down};
+    QTest::newRow("Down moves to the next entry") << "" << down << "Second";
+    QTest::newRow("Home, Right: the first entry opened") << "" << homeRight << "Fixture";
+    QTest::newRow("Home, Right, Down before the reading: onto its first subfolder")
+        << "" << homeRightDown << "alpha";
+    QTest::newRow("Down where nothing is highlighted: moves on")
+        << "unhighlighted" << down << "Second";
+}
+
+// Whatever has come before, the tree has a current entry that the keys act on, as in the
+// system's own trees: the first Down moves, the first Right opens. The row that stands in for
+// subfolders not yet read stands for the first of them.
+void TestExplorerTree::firstKeysActOnTheCurrentEntry()
+{
+    QFETCH(QString, before);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, current);
+
+    m_tree->addTopLevelFolder(native(fixture("alpha")), "Second");
     m_tree->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_tree.get()));
-    m_tree->clearFocus();
     m_tree->setFocus(Qt::TabFocusReason);
-    QVERIFY(m_tree->selectedItems().isEmpty());
-
-    QTest::keyClick(m_tree.get(), Qt::Key_Down);
     QCOMPARE(m_tree->currentItem(), m_top);
-    QCOMPARE(m_tree->selectedItems(), QList<QTreeWidgetItem *>{m_top});
-    QTest::keyClick(m_tree.get(), Qt::Key_Down);
-    QCOMPARE(m_tree->currentItem(), second);
-    QCOMPARE(m_tree->selectedItems(), QList<QTreeWidgetItem *>{second});
+    if (before == "unhighlighted") {
+        m_tree->selectPath(native(fixture("nowhere")));
+        QVERIFY(m_tree->selectedItems().isEmpty());
+    }
+
+    QSignalSpy loaded(m_tree.get(), &ExplorerTree::folderLoaded);
+    for (const int key : std::as_const(keys))
+        QTest::keyClick(m_tree.get(), Qt::Key(key));
+    if (keys.contains(Qt::Key_Right)) {
+        QVERIFY(m_top->isExpanded());
+        QVERIFY(waitForLoaded(loaded, {native(m_dir->path())}));
+        QVERIFY(m_top->isExpanded());
+    }
+    QVERIFY(m_tree->currentItem());
+    QCOMPARE(m_tree->currentItem()->text(0), current);
+    QCOMPARE(m_tree->selectedItems(), QList<QTreeWidgetItem *>{m_tree->currentItem()});
+}
+
+// A folder whose name's bytes are not text (on Unix, not UTF-8) is listed with those bytes
+// written out, among the others in order; no path names it, so it has no expand arrow and a
+// click on it keeps Path as it was.
+void TestExplorerTree::folderWhoseNameIsNotTextIsShownAndCannotBeOpened()
+{
+#ifdef Q_OS_UNIX
+    const QByteArray odd = QFile::encodeName(m_dir->path()) + "/caf\xe9 \xff";
+    QVERIFY(::mkdir(odd.constData(), 0755) == 0);
+    QVERIFY(::mkdir((odd + "/inside").constData(), 0755) == 0);
+    // Qt cannot name these to remove them.
+    const auto removeRaw = qScopeGuard([&] {
+        ::rmdir((odd + "/inside").constData());
+        ::rmdir(odd.constData());
+    });
+    QVERIFY(expand(m_top));
+    QCOMPARE(childNames(m_top), QStringList({"alpha", "Beta", "caf\\xE9 \\xFF", "folder 2",
+                                             "folder 10", "locked", "loop"}));
+    QTreeWidgetItem *item = childNamed(m_top, "caf\\xE9 \\xFF");
+    QVERIFY(ExplorerTree::pathOf(item).isEmpty());
+    QCOMPARE(item->childCount(), 0);
+    QVERIFY(!item->toolTip(0).isEmpty());
+
+    click(m_tree->nameRect(childNamed(m_top, "Beta")).center());
+    QSignalSpy changed(m_tree.get(), &ExplorerTree::OnDirChanged);
+    click(m_tree->nameRect(item).center());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(m_tree->Path(), native(fixture("Beta")));
+#else
+    QSKIP("names are always text here");
+#endif
+}
+
+void TestExplorerTree::revealPathOpensTheTreeDownToTheFolder_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("userKey"); // pressed at once, before any reading is in
+    QTest::addColumn<QString>("current");
+
+    QTest::newRow("two levels down") << "locked/inside"
+                                     << ""
+                                     << "inside";
+    QTest::newRow("the top-level entry itself") << ""
+                                                << ""
+                                                << "Fixture";
+    QTest::newRow("a hidden folder: the tree opened, the current entry kept") << "hidden"
+                                                                              << ""
+                                                                              << "Fixture";
+    QTest::newRow("a key pressed meanwhile comes first") << "locked/inside"
+                                                         << "Down"
+                                                         << "alpha";
+}
+
+// The start folder is shown opened and current in the tree, unless the user has moved
+// meanwhile: then the tree stays where the user took it.
+void TestExplorerTree::revealPathOpensTheTreeDownToTheFolder()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, userKey);
+    QFETCH(QString, current);
+
+#ifndef Q_OS_WIN
+    if (path == "hidden")
+        path = ".hidden";
+#endif
+    m_tree->setFocus();
+    m_tree->revealPath(native(path.isEmpty() ? m_dir->path() : fixture(path)));
+    if (!userKey.isEmpty())
+        QTest::keyClick(m_tree.get(), Qt::Key_Down);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_tree->isRevealing(), 5000);
+    QVERIFY(DiskPool::instance()->waitForDone(5000)); // the tree reads on the disk pool
+    QCoreApplication::processEvents();
+    QVERIFY(m_tree->currentItem());
+    QCOMPARE(m_tree->currentItem()->text(0), current);
+    QCOMPARE(m_tree->selectedItems(), QList<QTreeWidgetItem *>{m_tree->currentItem()});
+    if (current == "inside") {
+        QVERIFY(childNamed(m_top, "locked")->isExpanded());
+        QCOMPARE(ExplorerTree::pathOf(m_tree->currentItem()), native(fixture(path)));
+    }
 }
 
 // An entry that stands for no folder: the signal comes, Path stays.

@@ -1,3 +1,4 @@
+#include "accessiblecontrols.h"
 #include "appsetup.h"
 #include "biditext.h"
 #include "explorertree.h"
@@ -114,6 +115,7 @@ private slots:
     void extensionBoxShowsItsTextWhole();
     void clickOnAFolderNameShowsItsFiles();
     void enterOnAFolderShowsItsFiles();
+    void folderReachedThroughALinkIsListedAsBrowsed();
     void folderThatCannotBeShownKeepsTheFileList_data();
     void folderThatCannotBeShownKeepsTheFileList();
     void filesLeftOutAreToldOncePerFolder();
@@ -157,6 +159,7 @@ void TestForm1::init()
 
 void TestForm1::cleanup()
 {
+    AccessibleControls::recordAnnouncements(nullptr);
     closeMainWindow();
 }
 
@@ -451,6 +454,8 @@ void TestForm1::extensionBox()
 
     auto *text1 = m_form->findChild<QLineEdit *>("Text1");
     m_form->builder().addChosenFile(QDir::toNativeSeparators("/elsewhere"), "kept.mp3");
+    QStringList said;
+    AccessibleControls::recordAnnouncements(&said);
     // Typing over the whole text, as a user changes the extension.
     text1->selectAll();
     if (typed.isEmpty())
@@ -470,6 +475,12 @@ void TestForm1::extensionBox()
     // The choice of files is not touched by the filter.
     QCOMPARE(TestPlaylist::lines(m_form->builder().selection()),
              QStringList({QDir::toNativeSeparators("/elsewhere/kept.mp3")}));
+    // Once typing has settled the count of the files shown is told, once: what is said after
+    // it (Delete all's words) follows it directly.
+    const QString count = QStringLiteral("عدد الملفات في المجلد: %1").arg(files.size());
+    QTRY_VERIFY(said.contains(count));
+    button("Command3")->click();
+    QCOMPARE(said, QStringList({count, "حُذفت الملفات المطلوبة كلها"}));
 }
 
 // The extension box shows its text whole, whatever font stands in for the design's: the ink
@@ -546,6 +557,29 @@ void TestForm1::enterOnAFolderShowsItsFiles()
     QVERIFY(listed(*file1()));
     QCOMPARE(file1()->Path(), QDir::toNativeSeparators(m_dir->filePath("music")));
     QCOMPARE(rows(file1()), QStringList({"a.mp3", "b.mp3", "C.MP3", "notes.txt", "README"}));
+}
+
+// A folder reached through a symbolic link is listed, and written into lines, as the path the
+// user browsed, not as the link's target.
+void TestForm1::folderReachedThroughALinkIsListedAsBrowsed()
+{
+#ifdef Q_OS_UNIX
+    const QString link = m_dir->filePath("linked");
+    QVERIFY(QFile::link(m_dir->filePath("music"), link));
+    auto *tree = m_form->findChild<ExplorerTree *>("ET");
+    QTreeWidgetItem *item = tree->addTopLevelFolder(link, "linked");
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->nameRect(item).center());
+    QVERIFY(listed(*file1()));
+    QCOMPARE(file1()->Path(), link);
+    QCOMPARE(rows(file1()), QStringList({"a.mp3", "b.mp3", "C.MP3", "notes.txt", "README"}));
+    QVERIFY(selectAll());
+    const QStringList lines = TestPlaylist::lines(m_form->builder().selection());
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.constFirst(), link + "/a.mp3");
+#else
+    QSKIP("symbolic links to folders are a Unix habit");
+#endif
 }
 
 void TestForm1::folderThatCannotBeShownKeepsTheFileList_data()
@@ -766,6 +800,8 @@ void TestForm1::doubleClicksAddAndRemove()
 {
     const QString folder = QDir::toNativeSeparators(m_dir->filePath("music"));
     const QString sep = QDir::separator();
+    QStringList said;
+    AccessibleControls::recordAnnouncements(&said);
     doubleClickRow(file1(), 1); // b.mp3, full path
     m_form->findChild<QRadioButton *>("optB")->click();
     QVERIFY(!m_form->builder().pathMode());
@@ -776,6 +812,10 @@ void TestForm1::doubleClicksAddAndRemove()
     doubleClickRow(list("List1"), 0);
     QCOMPARE(rows(list("List1")), QStringList({"b.mp3"}));
     QCOMPARE(rows(list("List2")), QStringList({folder + sep + "b.mp3"}));
+    // Each change is told with the new total, removing as adding.
+    QCOMPARE(said, QStringList({"أضيف ملف واحد، ومجموع الملفات المطلوبة 1",
+                                "أضيف ملف واحد، ومجموع الملفات المطلوبة 2",
+                                "حُذف ملف واحد، ومجموع الملفات المطلوبة 1"}));
 
     // A double-click on the empty part of a list changes nothing.
     QTest::mouseDClick(list("List1")->viewport(), Qt::LeftButton, {},

@@ -155,6 +155,8 @@ private slots:
     void mainWindowKeepsItsDesignedSize();
     void windowsMinimisedUnderADialogComeBack_data();
     void windowsMinimisedUnderADialogComeBack();
+    void mainWindowMinimisesWithNoDialogUp_data();
+    void mainWindowMinimisesWithNoDialogUp();
 
 private:
     QPalette m_standard;
@@ -772,6 +774,36 @@ void TestWindowHabits::windowsMinimisedUnderADialogComeBack()
     QVERIFY(wereMinimised);
     QVERIFY(cameBack);
     QVERIFY(!main.isMinimized());
+}
+
+void TestWindowHabits::mainWindowMinimisesWithNoDialogUp_data()
+{
+    QTest::addColumn<bool>("dialogBefore");
+    QTest::newRow("no dialog yet") << false;
+    QTest::newRow("after the about window has closed") << true;
+}
+
+// With no modal window up, minimising the main window minimises it, also once a dialog has
+// come and gone: only what is minimised under a dialog is brought back.
+void TestWindowHabits::mainWindowMinimisesWithNoDialogUp()
+{
+    QFETCH(bool, dialogBefore);
+    Form1 main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    if (dialogBefore) {
+        ModalDriver script({ModalDriver::on<Form2>([](Form2 *about) { about->close(); })});
+        main.findChild<QPushButton *>("Command5")->click();
+        QVERIFY2(script.finished(), qPrintable(script.report()));
+    }
+    QVERIFY(!QApplication::activeModalWidget());
+    main.setWindowState(main.windowState() | Qt::WindowMinimized);
+    // A window is brought back from the event loop, before anything posted after the change.
+    bool turned = false;
+    QTimer::singleShot(0, &main, [&] { turned = true; });
+    QTRY_VERIFY(turned);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(main.isMinimized());
 }
 
 QTEST_MAIN(TestWindowHabits)
