@@ -20,6 +20,7 @@
 #include "vbcolor.h"
 #include "windowplacement.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
@@ -190,6 +191,7 @@ void Form1::setTabOrder()
 void Form1::connectEvents()
 {
     connect(ET, &ExplorerTree::OnDirChanged, this, &Form1::ET_OnDirChanged);
+    connect(ET, &ExplorerTree::volumeRemoved, this, &Form1::ET_VolumeRemoved);
     connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
     connect(File1, &ListBox::DblClick, this, &Form1::File1_DblClick);
     connect(List1, &ListBox::DblClick, this, &Form1::List1_DblClick);
@@ -298,6 +300,21 @@ void Form1::Form_Load()
     m_builder.setPathMode(true);
 }
 
+void Form1::openStartFolder()
+{
+    // The file list reads the working folder from the start; the program's own folder is left
+    // for the one that AppSetup::startFolder() finds, which may wait for the disk.
+    if (!AppSetup::startsInOwnFolder()) {
+        ET->revealPath(File1->Path());
+        return;
+    }
+    File1->awaitPath();
+    onDisk(this, &AppSetup::startFolder, [this](const QString &folder) {
+        File1->setPath(folder);
+        ET->revealPath(folder);
+    });
+}
+
 void Form1::ET_OnDirChanged()
 {
     // The list reads the folder in the background; File1_Listed follows when it is in.
@@ -322,6 +339,27 @@ void Form1::File1_Listed(bool shown)
             AccessibleControls::announce(this, QStringLiteral("لا يمكن قراءة هذا المجلد"));
         ET->selectPath(File1->Path());
     }
+}
+
+void Form1::ET_VolumeRemoved(const QString &path)
+{
+    // The files shown are no longer there: the list reads its folder again (what was mounted
+    // over is shown, or the reading fails), and the user is told why.
+    const QString shown = QDir::cleanPath(QDir::fromNativeSeparators(File1->Path()));
+    const QString volume = QDir::cleanPath(QDir::fromNativeSeparators(path));
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity caseRule = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity caseRule = Qt::CaseSensitive;
+#endif
+    const QString inside = volume.endsWith(u'/') ? volume : volume + u'/';
+    if (shown.compare(volume, caseRule) != 0 && !shown.startsWith(inside, caseRule))
+        return;
+    m_messages->post(programName,
+                     QStringLiteral("أُزيل القرص «%1»، فلم تعد ملفات المجلد «%2» متاحة.")
+                         .arg(BidiText::isolate(path), BidiText::isolate(File1->Path())),
+                     QMessageBox::Information);
+    File1->Refresh();
 }
 
 void Form1::Text1_Change()

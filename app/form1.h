@@ -34,6 +34,11 @@ public:
 
     PlaylistBuilder &builder() { return m_builder; }
 
+    // Shows the folder the program starts in (AppSetup::startFolder()) in the file list, and
+    // opens the folder tree down to it. Where it has to be looked for, that is done off the UI
+    // thread, and the file list reads until it is known.
+    void openStartFolder();
+
     // The 8-bit encoding of the playlist files; empty (the default) for the system's own.
     void setPlaylistEncoding(const QByteArray &encoding) { m_encoding = encoding; }
 
@@ -64,6 +69,7 @@ private slots:
     void Command5_Click();
     void File1_FilesLeftOut(bool cut, bool unreadable);
     void File1_Listed(bool shown);
+    void ET_VolumeRemoved(const QString &path);
 
 private:
     void createControls();

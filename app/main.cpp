@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
 
 namespace {
 
@@ -49,9 +48,9 @@ int main(int argc, char *argv[])
     AppSetup::chooseFontEngine();
     QApplication app(argc, argv);
     AppSetup::apply(app);
-    QDir::setCurrent(AppSetup::startFolder());
 
     Form1 form1;
     form1.show();
+    form1.openStartFolder();
     return app.exec();
 }

@@ -334,12 +334,34 @@ void FileListBox::setPath(const QString &path)
 {
     if (path.isEmpty())
         return;
-    list(cleanNativePath(path), false);
+    const QString folder = cleanNativePath(path);
+    // What the user did while the folder was not known yet was meant for it.
+    if (std::exchange(m_awaitingPath, false)) {
+        for (Waiting &waiting : m_waiting)
+            waiting.folder = folder;
+    }
+    list(folder, false);
+}
+
+void FileListBox::awaitPath()
+{
+    if (m_reading) {
+        m_reading->disconnect(this);
+        m_reading->cancel();
+        m_reading->deleteLater();
+        m_reading = nullptr;
+    }
+    m_startTimer->stop();
+    m_awaitingPath = true;
+    if (!m_readingTimer->isActive() && !m_showsReading)
+        m_readingTimer->start();
 }
 
 void FileListBox::setPattern(const QString &pattern)
 {
     m_pattern = FilePattern(pattern);
+    if (m_awaitingPath)
+        return;
     list(folderAsked(), false);
 }
 
@@ -355,12 +377,14 @@ QStringList FileListBox::names() const
 
 void FileListBox::Refresh()
 {
+    if (m_awaitingPath)
+        return;
     list(folderAsked(), true);
 }
 
 bool FileListBox::isReading() const
 {
-    return m_reading || m_startTimer->isActive();
+    return m_reading || m_startTimer->isActive() || m_awaitingPath;
 }
 
 void FileListBox::whenListed(QObject *context, std::function<void()> action,

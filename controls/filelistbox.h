@@ -39,6 +39,10 @@ public:
     // Asks for the files of that folder. When the text is not a folder that can be read, the
     // list and Path stay as they were (Listed(false)); an empty text is not read at all.
     void setPath(const QString &path);
+    // The folder to show is not known yet (the start folder, while it is looked for): the
+    // listing under way is dropped, and the list reads, as far as the window can tell, until
+    // setPath() names the folder. A pattern set meanwhile applies to that folder.
+    void awaitPath();
 
     QString Pattern() const { return m_pattern.text(); }
     // Asks for the files that match the new pattern, in the folder being read if there is one,
@@ -157,6 +161,7 @@ private:
     // Starts the reading asked for, from the event loop.
     QTimer *m_startTimer;
     bool m_showsReading = false;
+    bool m_awaitingPath = false;
     // The rows of the folder shown, and its current row, while the list is emptied for the
     // reading of another.
     std::optional<QStringList> m_putAside;

@@ -40,6 +40,10 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#include <sys/mount.h>
+#endif
 
 using TestListings::listed;
 using TestListings::settled;
@@ -109,6 +113,8 @@ private slots:
     void resizingKeepsEveryControlInPlace();
     void startState();
     void startFolderIsTheMusicFolderInsteadOfTheProgramsOwn();
+    void startFolderIsOpenedAndCurrentInTheTree();
+    void volumeRemovedUnderTheFolderShownIsTold();
     void namesInEveryScriptAreDrawn();
     void extensionBox_data();
     void extensionBox();
@@ -360,6 +366,71 @@ void TestForm1::startFolderIsTheMusicFolderInsteadOfTheProgramsOwn()
 #else
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     QCOMPARE(AppSetup::startFolder(), QFileInfo(music).isDir() ? music : QDir::homePath());
+#endif
+}
+
+// The folder the program starts in is shown in the file list and opened, and current, in the
+// folder tree, where the keys then act.
+void TestForm1::startFolderIsOpenedAndCurrentInTheTree()
+{
+    QVERIFY(QDir(m_dir->path()).mkpath("inner/start"));
+    const QString start = QDir::toNativeSeparators(m_dir->filePath("inner/start"));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->filePath("inner/start")));
+    Form1 form;
+    form.show();
+    form.openStartFolder();
+    QDir::setCurrent(before);
+    auto *tree = form.findChild<ExplorerTree *>("ET");
+    QTRY_COMPARE_WITH_TIMEOUT(ExplorerTree::pathOf(tree->currentItem()), start, 10000);
+    QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem *>{tree->currentItem()});
+    QCOMPARE(form.findChild<FileListBox *>("File1")->Path(), start);
+    QVERIFY(tree->currentItem()->parent()->isExpanded());
+}
+
+// A volume unmounted while the file list shows a folder of it: the user is told, and the list
+// reads its folder again. In a mount namespace of its own, as root.
+void TestForm1::volumeRemovedUnderTheFolderShownIsTold()
+{
+#ifdef Q_OS_LINUX
+    if (::geteuid() != 0)
+        QSKIP("mounting needs root");
+    QVERIFY(QDir(m_dir->path()).mkpath("device/songs"));
+    QVERIFY(TestFiles::writeFile(m_dir->filePath("device/songs/a.mp3")));
+    QVERIFY(QDir(m_dir->path()).mkpath("point"));
+    const QByteArray device = QFile::encodeName(m_dir->filePath("device"));
+    const QByteArray point = QFile::encodeName(m_dir->filePath("point"));
+    const QString songs = nativePath("point/songs");
+    Messages::setNextAnswer(QMessageBox::Ok);
+    const QString mismatch = TestProcess::inChildProcess([&]() -> QString {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return QStringLiteral("no mount namespace of its own: %1").arg(qt_error_string(errno));
+        if (::mount(device.constData(), point.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return QStringLiteral("cannot mount: %1").arg(qt_error_string(errno));
+        Form1 form;
+        form.show();
+        auto *list = form.findChild<FileListBox *>("File1");
+        list->setPath(songs);
+        if (!listed(*list) || list->names() != QStringList{"a.mp3"})
+            return QStringLiteral("the volume's folder not shown");
+        const int boxes = Messages::count();
+        QSignalSpy read(list, &FileListBox::Listed);
+        ::umount2(point.constData(), MNT_DETACH);
+        if (!QTest::qWaitFor([&] { return Messages::count() > boxes; }, 10000))
+            return QStringLiteral("nothing said");
+        const QString said =
+            QStringLiteral("أُزيل القرص «%1»، فلم تعد ملفات المجلد «%2» متاحة.")
+                .arg(BidiText::isolate(nativePath("point")), BidiText::isolate(songs));
+        if (Messages::lastText() != said)
+            return QStringLiteral("said: ") + Messages::lastText();
+        if (read.isEmpty() && !read.wait(5000))
+            return QStringLiteral("the folder not read again");
+        return {};
+    });
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+#else
+    QSKIP("a mount namespace is Linux's");
 #endif
 }
 

@@ -57,6 +57,8 @@ private slots:
     void exitWithAReadThatNeverReturnsEndsTheProcess();
     void exitWhileTheTreeLooksIntoAFolderThatNeverAnswersEndsTheProcess();
     void startBesideAVolumeWhoseSizeNeverComesOpensTheWindow();
+    void startInTheProgramsFolder_data();
+    void startInTheProgramsFolder();
     void saveIntoAFolderThatNeverAnswersCanBeLeft();
     void leavingLetsASlowSaveEnd();
     void leavingDuringAStuckSaveLeavesNoVisibleFile_data();
@@ -485,6 +487,31 @@ void TestSlowStorage::startBesideAVolumeWhoseSizeNeverComesOpensTheWindow()
     QCOMPARE(said, QStringLiteral("shown"));
 }
 
+void TestSlowStorage::startInTheProgramsFolder_data()
+{
+    QTest::addColumn<QString>("music"); // how the Music folder answers
+    QTest::addColumn<QString>("said");
+    QTest::newRow("Music answers: shown, and current in the tree") << "fast"
+                                                                   << "shown; Music current";
+    QTest::newRow("Music never answers: the window opens all the same") << "stuck"
+                                                                        << "shown; reading";
+}
+
+// Started in its own folder, the program looks for the user's Music folder off the UI thread:
+// the window opens at once, and the folder is shown, and opened in the tree, once it is known.
+void TestSlowStorage::startInTheProgramsFolder()
+{
+    QFETCH(QString, music);
+    QFETCH(QString, said);
+    const QString home = QFileInfo(m_dir->path()).absoluteFilePath();
+    QVERIFY(QDir(home).mkpath("Music"));
+    QStringList environment{"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                            "KORVELA_MUSIC=" + music};
+    if (music == "stuck")
+        environment.append("KORVELA_SLOW_FOLDERS=" + home + "/Music=-1");
+    QCOMPARE(runChild("own folder", QCoreApplication::applicationDirPath(), environment), said);
+}
+
 // A save into a folder that never answers shows that it is saving, and the window still
 // answers and can be closed, which ends the process; nothing is written there.
 void TestSlowStorage::saveIntoAFolderThatNeverAnswersCanBeLeft()
@@ -608,6 +635,30 @@ int childMain(int argc, char **argv, const char *mode)
         if (!QTest::qWaitForWindowExposed(&form1))
             return 2;
         std::puts("shown");
+        return 0;
+    }
+    if (std::strcmp(mode, "own folder") == 0) {
+        // As the program's start does.
+        form1.openStartFolder();
+        if (!QTest::qWaitForWindowExposed(&form1))
+            return 2;
+        std::fputs("shown; ", stdout);
+        if (qgetenv("KORVELA_MUSIC") == "stuck") {
+            std::puts(form1.findChild<FileListBox *>("File1")->isReading() ? "reading" : "read");
+            return 0;
+        }
+        const QString music = QDir::toNativeSeparators(QDir::home().filePath("Music"));
+        auto *file1 = form1.findChild<FileListBox *>("File1");
+        auto *tree = form1.findChild<ExplorerTree *>("ET");
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                return !file1->isReading() && file1->Path() == music &&
+                       ExplorerTree::pathOf(tree->currentItem()) == music;
+            },
+            5000);
+        std::puts(shown ? "Music current"
+                        : qPrintable("showing " + file1->Path() + ", current " +
+                                     ExplorerTree::pathOf(tree->currentItem())));
         return 0;
     }
     if (std::strncmp(mode, "save", 4) == 0) {
