@@ -79,8 +79,16 @@ private:
     void choose(const QStringList &names, bool all);
     void addChoice(const Choice &choice);
     void showSaving(bool saving);
-    // The export started by Execute is over, whichever way it went.
-    void endExport();
+    // Shows the save dialog for the playlist, and again, where the user left it, after each
+    // answer that another name or folder mends; then writes the file chosen.
+    void askTarget(const EncodedPlaylist &playlist);
+    // Writes the playlist to `target` as `type`, once asked whether to replace the file when it
+    // exists (`exists`: whether it did when last looked at; unknown, it is looked at again).
+    void write(const EncodedPlaylist &playlist, const QString &target, PlaylistType type,
+               std::optional<bool> exists);
+    // The export started by Execute is over, whichever way it went; screen-reader users hear
+    // `announcement`, how it went.
+    void endExport(const QString &announcement);
     void tell(const Outcome &outcome);
     // Tells why the playlist cannot be an ".m3u" and, when a UTF-8 playlist can hold it, asks
     // whether to save one instead. True for Yes.
@@ -99,6 +107,8 @@ private:
     bool m_folderAsked = false;
     // Whether an export is under way (from its dialog to the end of the writing).
     bool m_exporting = false;
+    // The folder of the last playlist saved in this run, where the save dialog opens next.
+    QString m_lastSaveFolder;
     MessageQueue *m_messages = nullptr;
     // Choices waiting for their look at the disk, oldest first.
     std::deque<std::shared_ptr<Choice>> m_choices;

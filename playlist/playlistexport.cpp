@@ -287,8 +287,11 @@ Outcome write(const QByteArray &bytes, const QString &target)
         // then written in place, without a complete new file to fall back on.
         file.setDirectWriteFallback(true);
         errno = 0;
-        if (!file.open(mode))
-            return writeFailed(target, false, systemError(file, errno));
+        if (!file.open(mode)) {
+            Outcome failed = writeFailed(target, false, systemError(file, errno));
+            failed.elsewhereMends = true;
+            return failed;
+        }
         inPlace = true;
     }
     errno = 0;
