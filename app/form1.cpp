@@ -445,11 +445,23 @@ bool Form1::offerUtf8Playlist(const EncodedPlaylist &playlist)
 void Form1::Command1_Click()
 {
     // The dialog opens on the folder asked for last, once it is listed, and the playlist
-    // holds the files chosen before, once they are added.
+    // holds the files chosen before, once they are added. A folder that does not answer within
+    // a second is waited for no longer: the dialog then opens on the home folder.
     if (File1->isReading()) {
-        File1->whenListed(this, [this] { Command1_Click(); });
+        auto started = std::make_shared<bool>(false);
+        const auto start = [this, started] {
+            if (!std::exchange(*started, true))
+                startExport();
+        };
+        File1->whenListed(this, start);
+        QTimer::singleShot(1000, this, start);
         return;
     }
+    startExport();
+}
+
+void Form1::startExport()
+{
     if (!m_choices.empty()) {
         m_exportWaits = true;
         return;
@@ -465,8 +477,7 @@ void Form1::Command1_Click()
     PlaylistType type = PlaylistType::M3u;
     if (!playlist.outcome(type).ok()) {
         if (!offerUtf8Playlist(playlist)) {
-            AccessibleControls::announce(this, QStringLiteral("لم تُحفظ قائمة التشغيل."));
-            emit exportFinished();
+            endExport(QStringLiteral("لم تُحفظ قائمة التشغيل."));
             return;
         }
         type = PlaylistType::M3u8;
@@ -610,8 +621,7 @@ void Form1::write(const EncodedPlaylist &playlist, const QString &target, Playli
                         programName, written.message, QMessageBox::Ok, QMessageBox::Ok,
                         QMessageBox::Critical,
                         [this, playlist](QMessageBox::StandardButton) { askTarget(playlist); });
-                    AccessibleControls::announce(
-                        this, QStringLiteral("لم تُحفظ قائمة التشغيل في «%1».").arg(shown));
+                    announceSave(QStringLiteral("لم تُحفظ قائمة التشغيل في «%1».").arg(shown));
                     return;
                 }
                 tell(written);
@@ -631,8 +641,14 @@ void Form1::write(const EncodedPlaylist &playlist, const QString &target, Playli
 void Form1::endExport(const QString &announcement)
 {
     m_exporting = false;
-    AccessibleControls::announce(this, announcement);
+    announceSave(announcement);
     emit exportFinished();
+}
+
+void Form1::announceSave(const QString &text)
+{
+    AccessibleControls::announce(this, text);
+    emit saveAnnounced(text);
 }
 
 void Form1::showSaving(bool saving)

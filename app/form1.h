@@ -43,6 +43,8 @@ signals:
     // Files chosen in the file list (a double-click, Enter, Select all) have been added, or
     // refused (for tests and the benchmark).
     void filesChosen();
+    // What screen-reader users were told of how a save went (for tests).
+    void saveAnnounced(const QString &text);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -79,6 +81,9 @@ private:
     void choose(const QStringList &names, bool all);
     void addChoice(const Choice &choice);
     void showSaving(bool saving);
+    // Execute, once the folder asked for is listed (or has not answered within a second) and
+    // the files chosen are added.
+    void startExport();
     // Shows the save dialog for the playlist, and again, where the user left it, after each
     // answer that another name or folder mends; then writes the file chosen.
     void askTarget(const EncodedPlaylist &playlist);
@@ -90,6 +95,7 @@ private:
     // `announcement`, how it went.
     void endExport(const QString &announcement);
     void tell(const Outcome &outcome);
+    void announceSave(const QString &text);
     // Tells why the playlist cannot be an ".m3u" and, when a UTF-8 playlist can hold it, asks
     // whether to save one instead. True for Yes.
     bool offerUtf8Playlist(const EncodedPlaylist &playlist);

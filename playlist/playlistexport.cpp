@@ -302,8 +302,15 @@ Outcome write(const QByteArray &bytes, const QString &target)
         file.cancelWriting();
         return writeFailed(target, inPlace, error);
     }
-    if (!file.commit())
-        return writeFailed(target, inPlace, systemError(file, errno));
+    if (!file.commit()) {
+        // The new file complete, only its name refused (too long, say): another may do, unless
+        // the disk had no room left for it.
+        const SystemError error = systemError(file, errno);
+        Outcome failed = writeFailed(target, inPlace, error);
+        failed.elsewhereMends = error.kind != QFileDevice::ResourceError &&
+                                !isOneOf(error.number, {ENOSPC, EFBIG, noQuota});
+        return failed;
+    }
     return Outcome::done();
 }
 

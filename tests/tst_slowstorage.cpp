@@ -50,6 +50,7 @@ private slots:
     void exitWhileTheTreeLooksIntoAFolderThatNeverAnswersEndsTheProcess();
     void startBesideAVolumeWhoseSizeNeverComesOpensTheWindow();
     void saveIntoAFolderThatNeverAnswersCanBeLeft();
+    void executeBesideAFileListThatNeverAnswers();
 
 private:
     QString folder(const char *name) const { return nativePath(QString::fromLatin1(name)); }
@@ -300,6 +301,17 @@ void TestSlowStorage::saveIntoAFolderThatNeverAnswersCanBeLeft()
     QCOMPARE(QDir(stuck).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
+// The file list's folder never answers: Execute opens the save dialog on the home folder all the
+// same, each time it is pressed.
+void TestSlowStorage::executeBesideAFileListThatNeverAnswers()
+{
+    // The child starts in the folder, so that the folder tree opens there and gives it to the
+    // file list too.
+    const QString stuck = QFileInfo(m_dir->filePath("stuck")).absoluteFilePath();
+    const QString said = runChild("execute", stuck, {"KORVELA_SLOW_FOLDERS=" + stuck + "=-1"});
+    QCOMPARE(said, QStringLiteral("home; home; done"));
+}
+
 namespace {
 
 // What the child process does: as the program, it shows the main window, and then asks to
@@ -329,6 +341,31 @@ int childMain(int argc, char **argv, const char *mode)
             std::fflush(stdout);
             form1.close();
         });
+        return app.exec();
+    }
+    if (std::strcmp(mode, "execute") == 0) {
+        auto *file1 = form1.findChild<FileListBox *>("File1");
+        file1->setPath(QDir::toNativeSeparators(QDir::currentPath()));
+        // Cancel in each dialog.
+        SaveDialog::setNextFileName(QString());
+        SaveDialog::addNextFileName(QString());
+        int ended = 0;
+        QObject::connect(&form1, &Form1::exportFinished, &form1, [&] {
+            if (++ended == 1) {
+                form1.findChild<QPushButton *>("Command1")->click();
+                return;
+            }
+            for (const SaveDialog::Shown &shown : SaveDialog::shown()) {
+                std::fputs(shown.folder == QDir::toNativeSeparators(QDir::homePath())
+                               ? "home; "
+                               : qPrintable(shown.folder + "; "),
+                           stdout);
+            }
+            std::puts("done");
+            std::fflush(stdout);
+            form1.close();
+        });
+        form1.findChild<QPushButton *>("Command1")->click();
         return app.exec();
     }
     const auto exit = [&form1] {
