@@ -6,7 +6,10 @@ bus, speech-dispatcher, a window manager and the Orca screen reader, whose speec
 file instead of a sound card. Walks the three windows by keyboard alone and checks what Orca
 said at each step.
 
-    tst_orca.py PROGRAM
+    tst_orca.py PROGRAM SLOWDISK
+
+SLOWDISK is the slow-disk stand-in (tests/slowdisk), preloaded into the program to hold back a
+folder and refuse another in the save dialog.
 
 Needs Xvfb, xdotool, dbus-daemon, at-spi2-core, speech-dispatcher, openbox and orca; any of
 them missing is a failure, not a skip. Every wait has a deadline, and everything it starts is
@@ -26,7 +29,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tst_screenreader import (  # noqa: E402
     Timeout, check, end_group, fail, failures, start_reporting)
 
-DEADLINE_SECONDS = 100
+DEADLINE_SECONDS = 150
 TOOLS = ("Xvfb", "xdotool", "dbus-daemon", "dbus-send", "speech-dispatcher", "openbox", "orca")
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
@@ -188,6 +191,7 @@ def walk(speech, env, korvela, existing):
     subprocess.run(["xdotool", "type", "--delay", "5", fresh], env=env, timeout=30, check=True)
     step(speech, env, ["Return"], ["حُفظت قائمة التشغيل في", "fresh.m3u"], "saving")
     check(os.path.exists(fresh + ".m3u"), "the playlist was not written")
+    walk_save_dialog(speech, env, os.path.dirname(existing))
     step(speech, env, ["Tab"], ["الملفات المطلوبة", "a.mp3"], "Tab into the chosen files")
     step(speech, env, ["Tab"], ["تحديد الكل push button"], "Tab to Select all")
     step(speech, env, ["space"], ["أضيفت الملفات: 5، ومجموع الملفات المطلوبة 6"], "Select all")
@@ -229,6 +233,41 @@ def walk(speech, env, korvela, existing):
     check(not spelled, f"Orca spelled out: {spelled}")
 
 
+def walk_save_dialog(speech, env, lists):
+    """The save dialog by keys: its folder, its type box, its places and lists, a folder entered
+    and left, one being read and one that cannot be read; Escape goes back to Execute."""
+    home = os.path.dirname(lists)
+    home_name = os.path.basename(home)
+    step(speech, env, ["space"], ["حفظ قائمة التشغيل dialog", "اسم الملفّ: text",
+                                  "notification المجلد «", "عدد العناصر:"], "the save dialog")
+    step(speech, env, ["Tab"], ["combo box", "قوائم التشغيل (*.m3u)"], "Tab to the type box")
+    step(speech, env, ["Down"], ["قوائم التشغيل بترميز UTF-8 (*.m3u8)"], "another type")
+    step(speech, env, ["Up"], ["قوائم التشغيل (*.m3u)"], "the first type again")
+    # On past Save, Cancel and the folder's list to the places: the first is told with them.
+    key(env, "Tab", "Tab", "Tab")
+    step(speech, env, ["Tab"], ["الأماكن", "المجلد الشخصي"], "Tab into the places")
+    step(speech, env, ["Return"], [f"المجلد «{home_name}»، عدد العناصر:"], "the home place")
+
+    # Back into the folder's list: its first row is told, and the first Down goes to the next.
+    rows = sorted(name for name in os.listdir(home)
+                  if not name.startswith(".") and os.path.isdir(os.path.join(home, name)))
+    if step(speech, env, ["shift+Tab"], ["محتويات المجلد", rows[0]], "Tab into the folder"):
+        check(said_last(speech, rows[0]),
+              f"Tab into the folder did not end on its row: {speech.since_mark()}")
+    step(speech, env, ["Down"], [rows[1]], "the first Down in the folder")
+    playlists = len([n for n in os.listdir(lists) if n.lower().endswith(".m3u")])
+    step(speech, env, ["l"], ["lists"], "a letter typed in the folder")
+    step(speech, env, ["Return"], [f"المجلد «lists»، عدد العناصر: {playlists}"],
+         "a folder entered")
+    step(speech, env, ["BackSpace"], [f"المجلد «{home_name}»"], "the folder above")
+    # A folder being read, then one that cannot be read (the slow-disk stand-in holds back the
+    # first and refuses the second).
+    step(speech, env, ["s", "Return"], ["جارٍ قراءة المجلد"], "a slow folder entered")
+    step(speech, env, ["alt+Up"], [f"المجلد «{home_name}»"], "Alt+Up", seconds=15)
+    step(speech, env, ["u", "Return"], ["لا يمكن قراءة هذا المجلد"], "a folder that cannot be read")
+    step(speech, env, ["Escape"], ["Korvela frame", "نفذ push button"], "Escape in the save dialog")
+
+
 # The help window's lines as it prints them.
 HELP_LINES = [
     "      ",
@@ -248,10 +287,11 @@ HELP_LINES = [
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         print(__doc__)
         return 2
     program = os.path.abspath(sys.argv[1])
+    slowdisk = os.path.abspath(sys.argv[2])
     for tool in TOOLS:
         if shutil.which(tool) is None:
             fail(f"{tool} is not installed")
@@ -271,6 +311,9 @@ def main():
             os.mkdir(os.path.join(work, "lists"))
             existing = os.path.join(work, "lists", "a_playlist_with_a_long_name_and_no_blank.m3u")
             open(existing, "w").close()
+            # For the save dialog: a folder slow to answer and one that cannot be read.
+            for name in ("slow", "unreadable"):
+                os.mkdir(os.path.join(work, name))
             runtime = os.path.join(work, "runtime")
             os.mkdir(runtime, 0o700)
             config = os.path.join(work, "config")
@@ -328,7 +371,9 @@ def main():
                 return 1
             speech.set_mark()
             korvela = launch([program], QT_QPA_PLATFORM="xcb",
-                             QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+                             QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LD_PRELOAD=slowdisk,
+                             KORVELA_SLOW_FOLDERS=os.path.join(work, "slow") + "=3000",
+                             KORVELA_DENIED_FOLDERS=os.path.join(work, "unreadable") + "=0")
             walk(speech, env, korvela, existing)
         except Exception as error:
             fail(f"{type(error).__name__}: {error}")
