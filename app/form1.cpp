@@ -204,6 +204,7 @@ void Form1::createControls()
     // pane. What its first text means is said after the name.
     Text1->setAccessibleName(Label3D1->caption().trimmed());
     Text1->setAccessibleDescription(QStringLiteral(". تعني كل الملفات"));
+    AccessibleControls::makeTextBox(Text1);
 
     // The folder tree has the focus when the window opens.
     ET->setFocus();

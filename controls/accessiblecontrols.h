@@ -3,6 +3,7 @@
 #include <QAccessible>
 
 class ExplorerTree;
+class QLineEdit;
 class QModelIndex;
 class QRect;
 class QWidget;
@@ -29,6 +30,13 @@ void announce(QWidget *control, const QString &text);
 // a word of a line that several labels show, read whole from the first of them. Nothing it does
 // is told to them.
 void setPartOfAnother(QWidget *control);
+
+// Makes the box a text box as screen readers and Windows users know it. Its text is offered
+// with one run of attributes over the whole of it (Qt 6.4 offers runs of no length, from which
+// Orca read the box twice, the second time without its last letter), and the selection is kept
+// while the focus is elsewhere, shown only while the box has it, as a Windows text box keeps
+// it: Tab in still selects the text, and leaving drops nothing for a screen reader to tell.
+void makeTextBox(QLineEdit *box);
 
 // Offers screen readers a line of text that the window draws itself, at its place there, so
 // that they read it line by line as the user sees it. The line belongs to the window.

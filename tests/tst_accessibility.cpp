@@ -1,10 +1,13 @@
 #include "appsetup.h"
+#include "form1.h"
 #include "form3.h"
 #include "programstart.h"
 #include "testwindows.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -52,6 +55,9 @@ private slots:
     void everyControlHasARoleAndAName_data();
     void everyControlHasARoleAndAName();
     void helpWindowOffersItsTextToScreenReaders();
+    void textBoxOffersItsTextAsOneRun_data();
+    void textBoxOffersItsTextAsOneRun();
+    void textBoxKeepsItsSelectionWhenLeft();
 };
 
 void TestAccessibility::initTestCase()
@@ -130,6 +136,68 @@ void TestAccessibility::helpWindowOffersItsTextToScreenReaders()
     }
     QCOMPARE(lines, Form3::helpText().split(QStringLiteral("\n\r")));
     QVERIFY(accessible->text(QAccessible::Description).isEmpty());
+}
+
+void TestAccessibility::textBoxOffersItsTextAsOneRun_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("all files") << ".";
+    QTest::newRow("an extension") << "mp3";
+    QTest::newRow("patterns") << "mp3;*.flac";
+    QTest::newRow("arabic") << "ملف";
+}
+
+// Every offset of the extension box's text, its end included, lies in one run of attributes
+// that covers the whole text: a screen reader builds the line it reads from these runs.
+void TestAccessibility::textBoxOffersItsTextAsOneRun()
+{
+    QFETCH(QString, text);
+    Form1 form;
+    auto *box = form.findChild<QLineEdit *>(QStringLiteral("Text1"));
+    QVERIFY(box);
+    box->setText(text);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(box);
+    QVERIFY(accessible && accessible->textInterface());
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QAccessibleTextInterface *shown = accessible->textInterface();
+    QCOMPARE(shown->text(0, shown->characterCount()), text);
+    for (int offset = 0; offset <= text.size(); ++offset) {
+        int start = -1;
+        int end = -1;
+        shown->attributes(offset, &start, &end);
+        QCOMPARE(std::pair(start, end), std::pair(0, int(text.size())));
+    }
+}
+
+// Tab into the extension box selects its text, as before; leaving it keeps the selection
+// (nothing is unselected for a screen reader to tell) and shows it no longer; coming back
+// shows it again.
+void TestAccessibility::textBoxKeepsItsSelectionWhenLeft()
+{
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto *box = form.findChild<QLineEdit *>(QStringLiteral("Text1"));
+    QVERIFY(box);
+    const auto selectionShown = [box] {
+        return box->palette().color(QPalette::Highlight) != box->palette().color(QPalette::Base);
+    };
+    box->setFocus(Qt::TabFocusReason);
+    QVERIFY(box->hasFocus());
+    QCOMPARE(box->selectedText(), QStringLiteral("."));
+    QVERIFY(selectionShown());
+    QSignalSpy selection(box, &QLineEdit::selectionChanged);
+    QTest::keyClick(box, Qt::Key_Tab);
+    QVERIFY(!box->hasFocus());
+    QCOMPARE(box->selectedText(), QStringLiteral("."));
+    QCOMPARE(selection.count(), 0);
+    QVERIFY(!selectionShown());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QVERIFY(box->hasFocus());
+    QCOMPARE(box->selectedText(), QStringLiteral("."));
+    QVERIFY(selectionShown());
 }
 
 QTEST_MAIN(TestAccessibility)
