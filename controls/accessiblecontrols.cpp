@@ -88,8 +88,20 @@ QList<QWidget *> shownChildren(const QWidget *container)
 // window shows and hides ten times a second, the hidden box that counts the steps (a window
 // that has just closed is still told of, and so is a control as it is hidden). Events of other
 // objects go on to the platform, as they would without this handler.
+// Set on a text box from the moment the focus comes into it until screen readers are told of
+// the focus: the box selects its text as the focus comes by Tab, and said then the selection
+// is read before the box and again with it.
+const char *const focusArrivingProperty = "korvelaFocusArriving";
+
 void passExposedOnly(QAccessibleEvent *event)
 {
+    if (QObject *object = event->object();
+        object && object->property(focusArrivingProperty).toBool()) {
+        if (event->type() == QAccessible::TextSelectionChanged)
+            return;
+        if (event->type() == QAccessible::Focus)
+            object->setProperty(focusArrivingProperty, false);
+    }
     if (QObject *object = event->object(); object && object->isWidgetType()) {
         const auto *control = static_cast<const QWidget *>(object);
         const bool hiddenOnPurpose =
@@ -690,6 +702,11 @@ protected:
     {
         if (watched != m_box)
             return false;
+        if (event->type() == QEvent::FocusIn) {
+            m_box->setProperty(focusArrivingProperty, true);
+            QTimer::singleShot(0, m_box,
+                               [box = m_box] { box->setProperty(focusArrivingProperty, false); });
+        }
         if (event->type() == QEvent::FocusIn && m_hidden) {
             m_hidden = false;
             m_box->setPalette(m_ownPalette ? *m_ownPalette : QPalette());
@@ -739,11 +756,142 @@ private:
 // The object name of a window's announcement: a widget of no size that screen readers meet as
 // a notification while it is shown.
 const QString announcementName = QStringLiteral("qt_korvela_announcement");
-// The object name of a line of text that a window draws itself.
-const QString textLineName = QStringLiteral("qt_korvela_textline");
+// The object name of the text that a window draws itself.
+const QString drawnTextName = QStringLiteral("qt_korvela_drawntext");
 
-// A widget that only stands for a text, its name, in a role: a line of text drawn by its window,
-// where it is drawn (static text), or a window's announcement (a notification).
+// Stands for the text that its window draws itself: the lines, each where it is drawn, and the
+// whole text, lines joined by line feeds, as its name.
+class DrawnText : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    QList<AccessibleControls::DrawnLine> lines;
+};
+
+// The text that a window draws itself: one static text, read whole by its name, whose lines a
+// screen reader finds where they are drawn.
+class DrawnTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit DrawnTextAccessible(DrawnText *text) : QAccessibleWidget(text, QAccessible::StaticText)
+    {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? widget()->accessibleName() : QString();
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.multiLine = true;
+        state.focusable = false;
+        return state;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QString text(int startOffset, int endOffset) const override
+    {
+        return whole().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(whole().size()); }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    int selectionCount() const override { return 0; }
+    void selection(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+    }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        const bool inside = offset >= 0 && offset <= characterCount();
+        *startOffset = inside ? 0 : -1;
+        *endOffset = inside ? characterCount() : -1;
+        return QString();
+    }
+
+    // The character's place as its line is drawn: laid out in the window's font and direction,
+    // at the line's leading edge.
+    QRect characterRect(int offset) const override
+    {
+        const auto [line, at] = lineOf(offset);
+        if (!line || at >= line->text.size())
+            return QRect();
+        const qreal from = layoutX(*line, at);
+        const qreal to = layoutX(*line, at + 1);
+        const QRect place(line->place.left() + int(std::min(from, to)), line->place.top(),
+                          std::max(1, qRound(std::abs(to - from))), line->place.height());
+        return QRect(drawingWindow()->mapToGlobal(place.topLeft()), place.size());
+    }
+
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const QPoint at = drawingWindow()->mapFromGlobal(point);
+        int start = 0;
+        for (const AccessibleControls::DrawnLine &line : drawn()) {
+            if (line.place.contains(at)) {
+                for (int i = 0; i < line.text.size(); ++i) {
+                    const qreal from = line.place.left() + layoutX(line, i);
+                    const qreal to = line.place.left() + layoutX(line, i + 1);
+                    if (at.x() >= std::min(from, to) && at.x() < std::max(from, to))
+                        return start + i;
+                }
+                return -1;
+            }
+            start += int(line.text.size()) + 1;
+        }
+        return -1;
+    }
+
+private:
+    // The lines' places are the window's.
+    const QWidget *drawingWindow() const { return widget()->parentWidget(); }
+    const QList<AccessibleControls::DrawnLine> &drawn() const
+    {
+        return static_cast<const DrawnText *>(widget())->lines;
+    }
+    QString whole() const { return widget()->accessibleName(); }
+
+    // The line that holds the offset of the whole text, and the offset within it.
+    std::pair<const AccessibleControls::DrawnLine *, int> lineOf(int offset) const
+    {
+        int start = 0;
+        for (const AccessibleControls::DrawnLine &line : drawn()) {
+            if (offset >= start && offset <= start + line.text.size())
+                return {&line, offset - start};
+            start += int(line.text.size()) + 1;
+        }
+        return {nullptr, 0};
+    }
+
+    qreal layoutX(const AccessibleControls::DrawnLine &line, int at) const
+    {
+        QTextLayout layout(line.text, widget()->font());
+        QTextOption option(Qt::AlignLeading);
+        option.setTextDirection(widget()->layoutDirection());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine laid = layout.createLine();
+        laid.setLineWidth(line.place.width());
+        layout.endLayout();
+        return laid.cursorToX(at);
+    }
+};
+
+// A widget that only stands for a text, its name, in a role: a window's announcement (a
+// notification).
 class TextOnlyAccessible : public QAccessibleWidget
 {
 public:
@@ -804,8 +952,10 @@ QAccessibleInterface *controlInterface(const QString &className, QObject *object
         return new ContainerAccessible(widget, QAccessible::Window);
     if (className == QLatin1String("QWidget") && widget->objectName() == announcementName)
         return new TextOnlyAccessible(widget, QAccessible::Notification);
-    if (className == QLatin1String("QWidget") && widget->objectName() == textLineName)
-        return new TextOnlyAccessible(widget, QAccessible::StaticText);
+    if (widget->objectName() == drawnTextName) {
+        if (auto *drawn = dynamic_cast<DrawnText *>(widget))
+            return new DrawnTextAccessible(drawn);
+    }
     return nullptr;
 }
 
@@ -892,17 +1042,28 @@ void makeTextBox(QLineEdit *box)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
-QWidget *addTextLine(QWidget *window, const QString &text, const QRect &place)
+void showDrawnText(QWidget *window, const QList<DrawnLine> &lines)
 {
     install();
-    auto *line = new QWidget(window);
-    line->setObjectName(textLineName);
-    line->setAttribute(Qt::WA_TransparentForMouseEvents);
-    line->setFocusPolicy(Qt::NoFocus);
-    line->setAccessibleName(text);
-    line->setGeometry(place);
-    line->show();
-    return line;
+    auto *text = window->findChild<DrawnText *>(drawnTextName, Qt::FindDirectChildrenOnly);
+    if (!text) {
+        text = new DrawnText(window);
+        text->setObjectName(drawnTextName);
+        text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        text->setFocusPolicy(Qt::NoFocus);
+        text->show();
+    }
+    text->lines = lines;
+    QStringList whole;
+    QRect place;
+    for (const DrawnLine &line : lines) {
+        whole.append(line.text);
+        place |= line.place;
+    }
+    // Where the text stands, and nowhere else: a screen reader's look at a point of the window
+    // finds the window's controls there.
+    text->setGeometry(place);
+    text->setAccessibleName(whole.join(u'\n'));
 }
 
 void install()

@@ -111,8 +111,9 @@ void TestAccessibility::everyControlHasARoleAndAName()
         QCOMPARE(::tabStops(), tabStops);
 }
 
-// The help text is read line by line as it is shown: one text a line, top to bottom, each where
-// the window draws it, and nothing else holds it.
+// The help text is one static text, read whole (its short heading line too) by its name, whose
+// lines a screen reader finds one below the other, each where the window draws it; nothing
+// else holds the text.
 void TestAccessibility::helpWindowOffersItsTextToScreenReaders()
 {
     Form3 help(nullptr);
@@ -122,19 +123,32 @@ void TestAccessibility::helpWindowOffersItsTextToScreenReaders()
     QTRY_VERIFY(!help.printedLines().isEmpty());
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&help);
     QVERIFY(accessible);
+    QList<QAccessibleInterface *> texts;
+    for (int i = 0; i < accessible->childCount(); ++i) {
+        if (accessible->child(i)->role() == QAccessible::StaticText)
+            texts.append(accessible->child(i));
+    }
+    QCOMPARE(texts.size(), 1);
+    const QStringList printed = Form3::helpText().split(QStringLiteral("\n\r"));
+    QCOMPARE(texts.first()->text(QAccessible::Name), printed.join(u'\n'));
+    QAccessibleTextInterface *text = texts.first()->textInterface();
+    QVERIFY(text);
     QStringList lines;
     int previousTop = -1;
-    for (int i = 0; i < accessible->childCount(); ++i) {
-        QAccessibleInterface *child = accessible->child(i);
-        if (child->role() != QAccessible::StaticText)
-            continue;
-        lines.append(child->text(QAccessible::Name));
-        const QRect place = child->rect();
-        QVERIFY(place.top() > previousTop);
-        previousTop = place.top();
+    for (int offset = 0; offset < text->characterCount();) {
+        int start = -1;
+        int end = -1;
+        const QString line = text->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
+        QVERIFY(end > offset);
+        lines.append(QString(line).remove(u'\n'));
+        // Where its last letter is drawn (the first may be a blank at the line's end).
+        const QRect place = text->characterRect(int(start + lines.last().size() - 1));
+        QVERIFY2(place.top() > previousTop, qPrintable(lines.last()));
         QVERIFY(accessible->rect().contains(place.center()));
+        previousTop = place.top();
+        offset = end;
     }
-    QCOMPARE(lines, Form3::helpText().split(QStringLiteral("\n\r")));
+    QCOMPARE(lines, printed);
     QVERIFY(accessible->text(QAccessible::Description).isEmpty());
 }
 
