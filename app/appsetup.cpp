@@ -110,7 +110,7 @@ QFont designFont(const QString &family, qreal pointSize)
     return font;
 }
 
-QString startFolder()
+bool startsInOwnFolder()
 {
     // Compared as text, not by resolving either path: the folder started from may be a share
     // that does not answer, and the window must open all the same.
@@ -119,10 +119,14 @@ QString startFolder()
 #else
     constexpr Qt::CaseSensitivity caseRule = Qt::CaseSensitive;
 #endif
-    QString current = QDir::currentPath();
-    if (QDir::cleanPath(current).compare(QDir::cleanPath(QCoreApplication::applicationDirPath()),
-                                         caseRule) != 0)
-        return current;
+    return QDir::cleanPath(QDir::currentPath())
+               .compare(QDir::cleanPath(QCoreApplication::applicationDirPath()), caseRule) == 0;
+}
+
+QString startFolder()
+{
+    if (!startsInOwnFolder())
+        return QDir::currentPath();
     QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     if (!music.isEmpty() && QFileInfo(music).isDir())
         return music;

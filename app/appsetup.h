@@ -36,9 +36,15 @@ void apply(QApplication &app);
 // the scheme, under the scheme's light text; Fusion draws them in the scheme's own colours.
 QString styleFor(const QPalette &scheme);
 
+// Whether the program was started in its own folder (where a Start-menu shortcut, the installer
+// or a double click on the program starts it), which holds only the program and its libraries.
+// Compared as text: nothing here asks the disk.
+bool startsInOwnFolder();
+
 // The folder the program starts in: the working folder it was started in, unless that is the
-// program's own folder (where a Start-menu shortcut, the installer or a double click on the
-// program starts it); then the user's Music folder, or the user's own folder where there is none.
+// program's own folder; then the user's Music folder, or the user's own folder where there is
+// none. Looking for the Music folder asks the disk, which may not answer (a folder redirected to
+// a share that has gone): called off the UI thread.
 QString startFolder();
 
 // Chooses what Qt draws text with, before the QApplication is made. On Windows that is

@@ -20,6 +20,7 @@
 #include "vbcolor.h"
 #include "windowplacement.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
@@ -221,6 +222,7 @@ void Form1::setTabOrder()
 void Form1::connectEvents()
 {
     connect(ET, &ExplorerTree::OnDirChanged, this, &Form1::ET_OnDirChanged);
+    connect(ET, &ExplorerTree::volumeRemoved, this, &Form1::ET_VolumeRemoved);
     connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
     connect(File1, &ListBox::DblClick, this, &Form1::File1_DblClick);
     connect(List1, &ListBox::DblClick, this, &Form1::List1_DblClick);
@@ -233,6 +235,18 @@ void Form1::connectEvents()
     connect(Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
     connect(File1, &FileListBox::FilesLeftOut, this, &Form1::File1_FilesLeftOut);
     connect(File1, &FileListBox::Listed, this, &Form1::File1_Listed);
+
+    // How many files the extension lets through is told once typing has paused, of the
+    // listing then asked for.
+    m_patternSettled = new QTimer(this);
+    m_patternSettled->setSingleShot(true);
+    m_patternSettled->setInterval(500);
+    connect(m_patternSettled, &QTimer::timeout, this, [this] {
+        File1->whenListed(this, [this] {
+            if (!m_countTold)
+                announceCount();
+        });
+    });
 }
 
 void Form1::paintEvent(QPaintEvent *)
@@ -305,9 +319,31 @@ void Form1::announceChosen(int before)
     AccessibleControls::announce(this, text);
 }
 
+void Form1::announceCount()
+{
+    m_countTold = true;
+    AccessibleControls::announce(
+        this, QStringLiteral("عدد الملفات في المجلد: %1").arg(File1->ListCount()));
+}
+
 void Form1::Form_Load()
 {
     m_builder.setPathMode(true);
+}
+
+void Form1::openStartFolder()
+{
+    // The file list reads the working folder from the start; the program's own folder is left
+    // for the one that AppSetup::startFolder() finds, which may wait for the disk.
+    if (!AppSetup::startsInOwnFolder()) {
+        ET->revealPath(File1->Path());
+        return;
+    }
+    File1->awaitPath();
+    onDisk(this, &AppSetup::startFolder, [this](const QString &folder) {
+        File1->setPath(folder);
+        ET->revealPath(folder);
+    });
 }
 
 void Form1::ET_OnDirChanged()
@@ -323,16 +359,38 @@ void Form1::File1_Listed(bool shown)
 {
     if (shown)
         m_toldGone.clear();
-    // A folder that cannot be shown leaves the file list as it was, and says nothing; the
-    // tree's highlight then goes back to the folder that the list shows. A screen reader is
-    // told how many files a folder shown holds.
+    // A folder that cannot be shown leaves the file list as it was; the tree's highlight then
+    // goes back to the folder that the list shows. A screen reader is told how many files a
+    // folder shown holds, or that it could not be read (a reading that failed part-way is told
+    // by the list's band).
     if (std::exchange(m_folderAsked, false)) {
-        if (shown) {
-            AccessibleControls::announce(
-                this, QStringLiteral("عدد الملفات في المجلد: %1").arg(File1->ListCount()));
-        }
+        if (shown)
+            announceCount();
+        else if (File1->readError().isEmpty())
+            AccessibleControls::announce(this, QStringLiteral("لا يمكن قراءة هذا المجلد"));
         ET->selectPath(File1->Path());
     }
+}
+
+void Form1::ET_VolumeRemoved(const QString &path)
+{
+    // The files shown are no longer there: the list reads its folder again (what was mounted
+    // over is shown, or the reading fails), and the user is told why.
+    const QString shown = QDir::cleanPath(QDir::fromNativeSeparators(File1->Path()));
+    const QString volume = QDir::cleanPath(QDir::fromNativeSeparators(path));
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity caseRule = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity caseRule = Qt::CaseSensitive;
+#endif
+    const QString inside = volume.endsWith(u'/') ? volume : volume + u'/';
+    if (shown.compare(volume, caseRule) != 0 && !shown.startsWith(inside, caseRule))
+        return;
+    m_messages->post(programName,
+                     QStringLiteral("أُزيل القرص «%1»، فلم تعد ملفات المجلد «%2» متاحة.")
+                         .arg(BidiText::isolate(path), BidiText::isolate(File1->Path())),
+                     QMessageBox::Information);
+    File1->Refresh();
 }
 
 void Form1::Text1_Change()
@@ -346,40 +404,86 @@ void Form1::Text1_Change()
     File1->setPattern(QStringLiteral("*.") + Text1->text());
     if (Text1->text() == QLatin1StringView("."))
         File1->setPattern(QStringLiteral("*.*"));
+    m_countTold = false;
+    m_patternSettled->start();
 }
 
 void Form1::File1_DblClick()
 {
-    // During a reading the rows are those of before: the file chosen is the current one once
-    // the folder asked for is listed.
-    File1->whenListed(this, [this] {
-        const QString name = File1->List(File1->ListIndex());
-        if (name.isEmpty())
-            emit filesChosen();
-        else
-            choose(QStringList{name}, false);
+    // The rows shown are those of the folder shown, also while it is read again; the file is
+    // added once whatever was asked for before it has been.
+    const QString name = File1->FileName();
+    if (name.isEmpty()) {
+        emit filesChosen();
+        return;
+    }
+    const std::shared_ptr<Step> step = addStep(Step::Kind::Choose);
+    step->folder = File1->Path();
+    step->names = QStringList{name};
+    check(step);
+}
+
+std::shared_ptr<Form1::Step> Form1::addStep(Step::Kind kind, bool all)
+{
+    auto step = std::make_shared<Step>();
+    step->kind = kind;
+    step->all = all;
+    m_steps.push_back(step);
+    return step;
+}
+
+void Form1::check(const std::shared_ptr<Step> &step)
+{
+    // The files are looked at off the UI thread, several steps' side by side; each step is
+    // carried out in its turn, once its look is over.
+    File1->checkPresent(this, step->names, [this, step](const FileListBox::Absence &absence) {
+        step->absence = absence;
+        advance();
     });
 }
 
-void Form1::choose(const QStringList &names, bool all)
+void Form1::drop(const std::shared_ptr<Step> &step, FileListBox::Drop why)
 {
-    // The files are looked at off the UI thread; the choices are added in the order they were
-    // made, each once its look is over.
-    auto choice = std::make_shared<Choice>(Choice{File1->Path(), names, all, std::nullopt});
-    m_choices.push_back(choice);
-    File1->checkPresent(this, names, [this, choice](const FileListBox::Absence &absence) {
-        choice->absence = absence;
-        while (!m_choices.empty() && m_choices.front()->absence) {
-            const std::shared_ptr<Choice> next = m_choices.front();
-            m_choices.pop_front();
+    step->dropped = true;
+    // An export asked for after it waited for its files: it would save a playlist without them.
+    bool exportDropped = false;
+    const auto at = std::find(m_steps.begin(), m_steps.end(), step);
+    for (auto later = at; later != m_steps.end(); ++later) {
+        if ((*later)->kind == Step::Kind::Execute && !(*later)->dropped) {
+            (*later)->dropped = true;
+            exportDropped = true;
+        }
+    }
+    const QString reason = why == FileListBox::Drop::FolderLeft
+                               ? QStringLiteral("انتقلت إلى مجلد آخر")
+                               : QStringLiteral("تعذّرت قراءة المجلد");
+    File1->showNotice((exportDropped ? QStringLiteral("أُلغي تحديد الكل والحفظ الذي بعده: %1")
+                                     : QStringLiteral("أُلغي تحديد الكل: %1"))
+                          .arg(reason));
+    advance();
+}
+
+void Form1::advance()
+{
+    while (!m_steps.empty()) {
+        const std::shared_ptr<Step> next = m_steps.front();
+        if (next->kind == Step::Kind::Choose && !next->absence && !next->dropped)
+            return;
+        m_steps.pop_front();
+        if (next->kind == Step::Kind::Execute) {
+            if (next->dropped)
+                emit exportFinished();
+            else
+                exportPlaylist();
+        } else if (next->dropped) {
+            emit filesChosen();
+        } else {
             addChoice(*next);
         }
-        if (m_choices.empty() && std::exchange(m_exportWaits, false))
-            Command1_Click();
-    });
+    }
 }
 
-void Form1::addChoice(const Choice &choice)
+void Form1::addChoice(const Step &choice)
 {
     const FileListBox::Absence &absence = *choice.absence;
     const int before = List1->ListCount();
@@ -474,17 +578,14 @@ bool Form1::offerUtf8Playlist(const EncodedPlaylist &playlist)
 
 void Form1::Command1_Click()
 {
-    // The dialog opens on the folder asked for last, once it is listed, and the playlist
-    // holds the files chosen before, once they are added.
-    if (File1->isReading()) {
-        File1->whenListed(this, [this] { Command1_Click(); });
-        return;
-    }
-    if (!m_choices.empty()) {
-        m_exportWaits = true;
-        return;
-    }
+    // The playlist holds the files chosen before, once they are added; the names of no folder
+    // are waited for otherwise.
+    addStep(Step::Kind::Execute);
+    advance();
+}
 
+void Form1::exportPlaylist()
+{
     // While one export runs, Execute starts no other.
     if (m_exporting)
         return;
@@ -504,7 +605,9 @@ void Form1::Command1_Click()
     // Every look at the disk, the dialog's start folder, whether the file is there and the
     // writing, runs off the UI thread; the steps follow one another from the event loop.
     m_exporting = true;
-    Coco->setInitialDir(File1->Path());
+    // The dialog opens on the folder asked for last (it does not wait for one that does not
+    // answer).
+    Coco->setInitialDir(File1->folderAsked());
     Coco->setTypeIndex(int(type));
     Coco->prepare([this, playlist] {
         if (!Coco->ShowSave()) {
@@ -576,8 +679,16 @@ void Form1::showSaving(bool saving)
 void Form1::Command2_Click()
 {
     // The names of the folder asked for last, once they are in; the list's own names, shared
-    // rather than copied.
-    File1->whenListed(this, [this] { choose(File1->names(), true); });
+    // rather than copied. Dropped when the user leaves that folder first.
+    const std::shared_ptr<Step> step = addStep(Step::Kind::Choose, true);
+    File1->whenListed(
+        this,
+        [this, step] {
+            step->folder = File1->Path();
+            step->names = File1->names();
+            check(step);
+        },
+        [this, step](FileListBox::Drop why) { drop(step, why); });
 }
 
 void Form1::Command3_Click()

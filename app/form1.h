@@ -19,6 +19,7 @@ class Frame;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class SaveDialog;
 
 // The main window: the folder tree, the file list of the folder last clicked and the list of
@@ -32,6 +33,11 @@ public:
     ~Form1() override;
 
     PlaylistBuilder &builder() { return m_builder; }
+
+    // Shows the folder the program starts in (AppSetup::startFolder()) in the file list, and
+    // opens the folder tree down to it. Where it has to be looked for, that is done off the UI
+    // thread, and the file list reads until it is known.
+    void openStartFolder();
 
     // The 8-bit encoding of the playlist files; empty (the default) for the system's own.
     void setPlaylistEncoding(const QByteArray &encoding) { m_encoding = encoding; }
@@ -63,21 +69,34 @@ private slots:
     void Command5_Click();
     void File1_FilesLeftOut(bool cut, bool unreadable);
     void File1_Listed(bool shown);
+    void ET_VolumeRemoved(const QString &path);
 
 private:
     void createControls();
     void setTabOrder();
     void connectEvents();
-    // Files of File1 chosen to be added: all of them (Select all) or the one double-clicked.
-    struct Choice
+    // What the user asked for of the file list's files and of Execute, kept in the order taken:
+    // files chosen (all of them by Select all, or the one double-clicked), or the export.
+    struct Step
     {
+        enum class Kind { Choose, Execute };
+        Kind kind = Kind::Choose;
         QString folder;
         QStringList names;
         bool all = false;
-        std::optional<FileListBox::Absence> absence; // once they have been looked at
+        std::optional<FileListBox::Absence> absence; // once the files have been looked at
+        bool dropped = false; // the folder it was taken on was left, or could not be read
     };
-    void choose(const QStringList &names, bool all);
-    void addChoice(const Choice &choice);
+    std::shared_ptr<Step> addStep(Step::Kind kind, bool all = false);
+    // Looks at the step's files, and goes on once that is done.
+    void check(const std::shared_ptr<Step> &step);
+    // Drops a Select all that waited for a folder, and the exports after it, and says so.
+    void drop(const std::shared_ptr<Step> &step, FileListBox::Drop why);
+    // Carries out the steps at the front that are ready, in order.
+    void advance();
+    void addChoice(const Step &choice);
+    void exportPlaylist();
+    void announceCount();
     void showSaving(bool saving);
     // The export started by Execute is over, whichever way it went.
     void endExport();
@@ -100,10 +119,12 @@ private:
     // Whether an export is under way (from its dialog to the end of the writing).
     bool m_exporting = false;
     MessageQueue *m_messages = nullptr;
-    // Choices waiting for their look at the disk, oldest first.
-    std::deque<std::shared_ptr<Choice>> m_choices;
-    // Whether Execute waits for them.
-    bool m_exportWaits = false;
+    // Steps not yet carried out, oldest first.
+    std::deque<std::shared_ptr<Step>> m_steps;
+    // Whether the count of files shown has been told since the extension box last changed.
+    bool m_countTold = false;
+    // Tells the count once typing in the extension box has settled.
+    QTimer *m_patternSettled = nullptr;
     // The folder last said to be gone, so that it is said once.
     QString m_toldGone;
 

@@ -903,23 +903,20 @@ public:
     }
 };
 
-const char *const pendingAnnouncementProperty = "korvelaAnnouncement";
+// For tests: where every announcement is noted.
+QStringList *announcementRecord = nullptr;
 // As a window becomes active Orca says its name and its focus, and cuts short what it was
 // saying: an announcement comes at least this long after the activation.
 constexpr qint64 activationMs = 700;
 // Since the program's focus window last changed.
 QElapsedTimer sinceActivation;
-const char *const awaitingActivationProperty = "korvelaAwaitingActivation";
 
-// Shows the window's announcement with its latest text: showing it is what screen readers
-// hear, and one already shown is shown anew.
+// Shows an announcement: showing it is what screen readers hear. It stays long enough for a
+// screen reader to ask what it says, then goes.
 void showAnnouncement(QWidget *note)
 {
-    note->hide();
-    note->setAccessibleName(note->property(pendingAnnouncementProperty).toString());
     note->show();
-    if (auto *shown = note->findChild<QTimer *>())
-        shown->start();
+    QTimer::singleShot(5000, note, &QObject::deleteLater);
 }
 
 QAccessibleInterface *controlInterface(const QString &className, QObject *object)
@@ -979,27 +976,24 @@ void notifyFolderEntry(ExplorerTree *tree, const QModelIndex &index, QAccessible
 
 void announce(QWidget *control, const QString &text)
 {
+    if (!control || text.isEmpty())
+        return;
+    if (announcementRecord)
+        announcementRecord->append(text);
     // With no screen reader there is no one to tell.
-    if (!control || text.isEmpty() || !QAccessible::isActive())
+    if (!QAccessible::isActive())
         return;
     QWidget *window = control->window();
-    auto *note = window->findChild<QWidget *>(announcementName, Qt::FindDirectChildrenOnly);
-    if (!note) {
-        note = new QWidget(window);
-        note->setObjectName(announcementName);
-        note->setFocusPolicy(Qt::NoFocus);
-        note->setAttribute(Qt::WA_TransparentForMouseEvents);
-        note->setGeometry(0, 0, 0, 0);
-        note->hide();
-        // Shown long enough for a screen reader to ask what it says, then gone from the
-        // window's controls.
-        auto *shown = new QTimer(note);
-        shown->setSingleShot(true);
-        shown->setInterval(5000);
-        QObject::connect(shown, &QTimer::timeout, note, &QWidget::hide);
-    }
+    // Each announcement is a notification of its own, its text never changed: a screen reader
+    // asks for the text after it hears of it, and would otherwise be given a later one's.
+    auto *note = new QWidget(window);
+    note->setObjectName(announcementName);
+    note->setFocusPolicy(Qt::NoFocus);
+    note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    note->setGeometry(0, 0, 0, 0);
+    note->hide();
+    note->setAccessibleName(text);
     install();
-    note->setProperty(pendingAnnouncementProperty, text);
     if (window->isActiveWindow()) {
         const qint64 since = sinceActivation.isValid() ? sinceActivation.elapsed() : activationMs;
         if (since >= activationMs)
@@ -1010,18 +1004,19 @@ void announce(QWidget *control, const QString &text)
     }
     // A window that is not the active one (the main window while the dialog over it closes) is
     // not the one the screen reader follows: the announcement waits until it is active again.
-    if (note->property(awaitingActivationProperty).toBool())
-        return;
-    note->setProperty(awaitingActivationProperty, true);
     auto activation = std::make_shared<QMetaObject::Connection>();
     *activation = QObject::connect(
         qApp, &QGuiApplication::focusWindowChanged, note, [note, activation](QWindow *focus) {
             if (!focus || focus != note->window()->windowHandle())
                 return;
             QObject::disconnect(*activation);
-            note->setProperty(awaitingActivationProperty, false);
             QTimer::singleShot(activationMs, note, [note] { showAnnouncement(note); });
         });
+}
+
+void recordAnnouncements(QStringList *record)
+{
+    announcementRecord = record;
 }
 
 void setPartOfAnother(QWidget *control)

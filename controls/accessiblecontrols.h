@@ -4,6 +4,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 class ExplorerTree;
 class QLineEdit;
@@ -27,6 +28,9 @@ void install();
 // without moving the focus: the control's window shows the text, for screen readers only, as a
 // notification, which Orca speaks as it appears. An empty text tells nothing.
 void announce(QWidget *control, const QString &text);
+// For tests: notes every text announced from now on at the end of `record` (none when null),
+// whether a screen reader listens or not.
+void recordAnnouncements(QStringList *record);
 
 // Keeps the control from screen readers, whose users hear its text as part of another control's:
 // a word of a line that several labels show, read whole from the first of them. Nothing it does

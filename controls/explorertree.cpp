@@ -3,6 +3,7 @@
 #include "accessiblecontrols.h"
 #include "deferredicon.h"
 #include "diskpool.h"
+#include "mounttable.h"
 #include "namecollator.h"
 #include "ownpictures.h"
 
@@ -28,8 +29,18 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #endif
-#ifndef Q_OS_WIN
-#include <mntent.h>
+#ifdef Q_OS_LINUX
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <QAbstractNativeEventFilter>
+#include <QPointer>
+#include <QTimer>
+
+#include <qt_windows.h>
 #endif
 
 // One subfolder as read. A name whose bytes are not text in the system's encoding (on Unix,
@@ -57,6 +68,7 @@ constexpr int PathRole = Qt::UserRole; // native folder path; none on the placeh
 constexpr int StateRole = Qt::UserRole + 1;
 constexpr int ReadingRole = Qt::UserRole + 2;
 constexpr int KindRole = Qt::UserRole + 3;
+constexpr int VolumeRole = Qt::UserRole + 4; // a volume's place (clean path); none elsewhere
 
 // Whether the children shown are the placeholder or the folder's subfolders.
 enum ChildState { Unread, Read };
@@ -231,39 +243,16 @@ bool isInView(const QTreeWidgetItem *item)
     return true;
 }
 
-#ifndef Q_OS_WIN
-// A mounted volume as the system's table of mounts names it.
-struct MountedVolume
+#ifdef Q_OS_LINUX
+// Runs on a worker thread: the places of the volumes the tree lists, from the table of mounts.
+QStringList shownVolumes()
 {
-    QString rootPath;
-    QByteArray device;
-    QByteArray fileSystemType;
-};
-
-// The mounted volumes, read from the kernel's table alone: nothing here asks a volume anything,
-// so a network mount that no longer answers cannot stop the window being built (QStorageInfo
-// asks each volume for its size).
-QList<MountedVolume> mountedVolumes()
-{
-    QList<MountedVolume> volumes;
-    FILE *table = ::setmntent("/proc/self/mounts", "r");
-    if (!table)
-        return volumes;
-    mntent entry{};
-    char buffer[4096];
-    while (::getmntent_r(table, &entry, buffer, sizeof buffer)) {
-        volumes.append({QFile::decodeName(entry.mnt_dir), QByteArray(entry.mnt_fsname),
-                        QByteArray(entry.mnt_type)});
+    QStringList paths;
+    for (const MountTable::Volume &volume : MountTable::parse(MountTable::read())) {
+        if (MountTable::isShown(volume))
+            paths.append(QDir::cleanPath(volume.path));
     }
-    ::endmntent(table);
-    return volumes;
-}
-
-bool isUserVolume(const MountedVolume &volume)
-{
-    // Pseudo file systems (proc, sysfs, tmpfs, overlay, cgroup...) name no device file; snap
-    // packages are squashfs images.
-    return volume.device.startsWith("/dev/") && volume.fileSystemType != "squashfs";
+    return paths;
 }
 
 // What a volume answers once asked, on a worker thread: whether it is a folder that can be
@@ -279,6 +268,34 @@ VolumeAnswer askVolume(const QString &path)
     const QStorageInfo volume(path);
     return {volume.isValid() && volume.isReady() && QFileInfo(path).isDir(), volume.name()};
 }
+#endif
+
+#ifdef Q_OS_WIN
+// Runs on a worker thread: the drives, as the system lists them (without asking any of them).
+QStringList shownVolumes()
+{
+    QStringList paths;
+    for (const QFileInfo &drive : QDir::drives())
+        paths.append(drive.absoluteFilePath());
+    return paths;
+}
+
+// Tells the tree to look at the drives again when the system says that a device came or went.
+class DeviceChangeFilter : public QAbstractNativeEventFilter
+{
+public:
+    explicit DeviceChangeFilter(ExplorerTree *tree) : m_tree(tree) {}
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type == "windows_generic_MSG" &&
+            static_cast<MSG *>(message)->message == WM_DEVICECHANGE)
+            QMetaObject::invokeMethod(m_tree, "lookAtVolumes", Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QPointer<ExplorerTree> m_tree;
+};
 #endif
 
 // The icon the platform gives a folder or a drive. Where the desktop names no icon theme, Qt
@@ -350,6 +367,10 @@ ExplorerTree::ExplorerTree(QWidget *parent) : QTreeWidget(parent)
 
 ExplorerTree::~ExplorerTree()
 {
+#ifdef Q_OS_LINUX
+    if (m_mountTable >= 0)
+        ::close(m_mountTable);
+#endif
     // Readings still running finish on their worker threads; their results go nowhere.
     for (QObject *watcher : findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly))
         watcher->disconnect(this);
@@ -594,39 +615,111 @@ void ExplorerTree::addStandardFolders()
     const QString home = QDir::toNativeSeparators(QDir::homePath());
     if (!home.endsWith(u'\\'))
         addTopLevelFolder(home, home);
-    for (const QFileInfo &drive : QDir::drives()) {
-        const QString root = QDir::toNativeSeparators(drive.absoluteFilePath());
-        addTopLevelFolder(root, root)->setIcon(0, m_driveIcon);
-    }
+    // Drives come and go without a word to a program (a stick, a card, a share mapped to a
+    // letter, a drive that Wine adds): the system's notice of a device is followed, and the list
+    // of drives, which costs the system nothing, is looked at every two seconds besides.
+    showVolumes(shownVolumes());
+    auto *filter = new DeviceChangeFilter(this);
+    qApp->installNativeEventFilter(filter);
+    connect(this, &QObject::destroyed, qApp, [filter] {
+        qApp->removeNativeEventFilter(filter);
+        delete filter;
+    });
+    auto *poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, &ExplorerTree::lookAtVolumes);
+    poll->start(2000);
 #else
     const QString home = QDir::homePath();
     const QString root = QDir::rootPath();
-    QStringList seen{QDir::cleanPath(home), root};
-    if (seen.first() != root)
+    if (QDir::cleanPath(home) != root)
         addTopLevelFolder(home, QDir::toNativeSeparators(home));
     addTopLevelFolder(root, root)->setIcon(0, m_driveIcon);
+#ifdef Q_OS_LINUX
+    // The kernel's table is in memory: reading it asks no volume anything.
+    showVolumes(shownVolumes());
+    // The table is marked changed whenever a volume is mounted or unmounted.
+    m_mountTable = ::open(MountTable::path, O_RDONLY | O_CLOEXEC);
+    if (m_mountTable >= 0) {
+        auto *notifier = new QSocketNotifier(m_mountTable, QSocketNotifier::Exception, this);
+        connect(notifier, &QSocketNotifier::activated, this, &ExplorerTree::lookAtVolumes);
+    }
+#endif
+#endif
+}
 
-    QList<MountedVolume> volumes;
-    for (const MountedVolume &volume : mountedVolumes()) {
-        const QString path = QDir::cleanPath(volume.rootPath);
-        if (seen.contains(path) || !isUserVolume(volume))
+void ExplorerTree::lookAtVolumes()
+{
+#if defined(Q_OS_LINUX) || defined(Q_OS_WIN)
+    if (m_lookingAtVolumes) {
+        m_lookAgain = true;
+        return;
+    }
+    m_lookingAtVolumes = true;
+    onDisk(this, &shownVolumes, [this](const QStringList &paths) {
+        m_lookingAtVolumes = false;
+        showVolumes(paths);
+        if (std::exchange(m_lookAgain, false))
+            lookAtVolumes();
+    });
+#endif
+}
+
+void ExplorerTree::showVolumes(const QStringList &paths)
+{
+    QStringList wanted;
+    for (const QString &path : paths) {
+#ifndef Q_OS_WIN
+        // The home folder and the root have entries of their own.
+        if (path == QDir::rootPath() || path == QDir::cleanPath(QDir::homePath()))
             continue;
-        seen.append(path);
-        volumes.append(volume);
+#endif
+        if (!wanted.contains(path))
+            wanted.append(path);
     }
     const QCollator collator = nameCollator(true);
-    std::sort(volumes.begin(), volumes.end(), [&](const MountedVolume &a, const MountedVolume &b) {
-        return collator.compare(a.rootPath, b.rootPath) < 0;
-    });
-    // Each volume is shown at once; it is asked in the background whether it is a folder that
-    // can be shown, and for its name. One that never answers stays, and simply reads nothing.
-    for (const MountedVolume &volume : std::as_const(volumes)) {
-        const QString path = QDir::toNativeSeparators(QDir::cleanPath(volume.rootPath));
-        QTreeWidgetItem *item = addTopLevelFolder(path, path);
+    std::sort(wanted.begin(), wanted.end(),
+              [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+
+    // Entries of volumes that went: the file list is told if it shows a folder of theirs.
+    QStringList shown;
+    for (int i = topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem *item = topLevelItem(i);
+        const QString volume = item->data(0, VolumeRole).toString();
+        if (volume.isEmpty())
+            continue;
+        if (wanted.contains(volume)) {
+            shown.append(volume);
+            continue;
+        }
+        const QString path = pathOf(item);
+        delete item;
+        emit volumeRemoved(path);
+    }
+    for (const QString &volume : std::as_const(wanted)) {
+        if (shown.contains(volume))
+            continue;
+        const QString path = QDir::toNativeSeparators(volume);
+        QTreeWidgetItem *item = makeFolderItem(path, path);
         item->setIcon(0, m_driveIcon);
+        item->setData(0, VolumeRole, volume);
+        // In its sorted place among the volumes, after the home folder and the root.
+        int row = topLevelItemCount();
+        for (int i = 0; i < topLevelItemCount(); ++i) {
+            const QString other = topLevelItem(i)->data(0, VolumeRole).toString();
+            if (!other.isEmpty() && collator.compare(volume, other) < 0) {
+                row = i;
+                break;
+            }
+        }
+        insertTopLevelItem(row, item);
+        if (!currentItem())
+            setCurrentItem(item);
+#ifdef Q_OS_LINUX
+        // Shown at once; asked in the background whether it is a folder that can be shown, and
+        // for its name. One that never answers stays, and simply reads nothing.
         const QPersistentModelIndex index(indexFromItem(item));
         onDisk(
-            this, [root = QDir::cleanPath(volume.rootPath)] { return askVolume(root); },
+            this, [volume] { return askVolume(volume); },
             [this, index, path](const VolumeAnswer &answer) {
                 QTreeWidgetItem *asked = index.isValid() ? itemFromIndex(index) : nullptr;
                 if (!asked)
@@ -636,8 +729,8 @@ void ExplorerTree::addStandardFolders()
                 else if (!answer.name.isEmpty())
                     asked->setText(0, QStringLiteral("%1 (%2)").arg(path, answer.name));
             });
-    }
 #endif
+    }
 }
 
 QTreeWidgetItem *ExplorerTree::makeFolderItem(const QString &path, const QString &label) const

@@ -62,6 +62,15 @@ signals:
     // It is known which of those subfolders hold folders, and only they show an expand arrow
     // (for tests).
     void subfoldersLookedInto(const QString &path);
+    // A volume (a drive) shown at the top level is no longer mounted, and its entry has gone:
+    // `path` is the folder it was mounted on, in native form.
+    void volumeRemoved(const QString &path);
+
+public slots:
+    // Looks at the volumes mounted in the background, and shows those that came and takes
+    // those that went away; the tree does so by itself whenever the system says that they
+    // changed.
+    void lookAtVolumes();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -74,6 +83,8 @@ protected:
 
 private:
     void addStandardFolders();
+    // Makes the volumes at the top level those of `paths` (clean paths, as mounted).
+    void showVolumes(const QStringList &paths);
     // Goes on opening the tree towards the folder being revealed from `item`, an entry on the
     // way whose subfolders are shown.
     void revealFrom(QTreeWidgetItem *item);
@@ -99,6 +110,9 @@ private:
     QString m_revealing;
     QPersistentModelIndex m_revealAt;
     bool m_takingFocus = false;
+    bool m_lookingAtVolumes = false;
+    bool m_lookAgain = false;
+    int m_mountTable = -1; // the table of mounts, watched for changes (Linux)
     QIcon m_folderIcon;
     QIcon m_driveIcon;
 };

@@ -1,5 +1,7 @@
 #include "filelistbox.h"
 
+#include "accessiblecontrols.h"
+#include "biditext.h"
 #include "diskpool.h"
 #include "namecollator.h"
 #include "parallel.h"
@@ -9,14 +11,15 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QPainter>
+#include <QLabel>
+#include <QPromise>
 #include <QStringDecoder>
 #include <QStringListModel>
-#include <QTextOption>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -25,10 +28,12 @@
 #include <sys/stat.h>
 #endif
 
-// What a reading of a folder found; `read` is false when the folder could not be read.
+// What a reading of a folder found; `read` is false when the folder could not be read, and
+// `error` then says why when the reading failed part-way.
 struct FolderListing
 {
     bool read = false;
+    QString error;
     QStringList names;
     qsizetype matching = 0;
     qsizetype unreadable = 0;
@@ -76,11 +81,54 @@ QStringList firstInOrder(const QStringList &names, qsizetype limit)
     return sorted;
 }
 
+// Why reading a folder's entries failed, from the system's error number: its own words, set
+// apart in the direction of their first letter, after a reason in Arabic where one is known.
+QString readFailure(const QString &folder, int error)
+{
+    QString reason;
+    switch (error) {
+    case EIO:
+        reason = QStringLiteral("خطأ في القراءة من القرص");
+        break;
+    case EACCES:
+    case EPERM:
+        reason = QStringLiteral("لا يوجد إذن بقراءته");
+        break;
+    case ENOENT:
+        reason = QStringLiteral("لم يعد موجوداً");
+        break;
+#ifdef ENOTCONN
+    case ENOTCONN:
+#endif
+#ifdef ESTALE
+    case ESTALE:
+#endif
+#ifdef EHOSTDOWN
+    case EHOSTDOWN:
+#endif
+    case ETIMEDOUT:
+        reason = QStringLiteral("انقطع الاتصال بالقرص أو بالخادم الذي يحمله");
+        break;
+    default:
+        break;
+    }
+    const QString system =
+        QStringLiteral("%1%2%3").arg(QChar(0x2068), qt_error_string(error), QChar(0x2069));
+    reason = reason.isEmpty() ? system : QStringLiteral("%1 (%2)").arg(reason, system);
+    return QStringLiteral("تعذّرت قراءة المجلد «%1»: %2")
+        .arg(BidiText::isolate(QDir::toNativeSeparators(folder)), reason);
+}
+
+// How many entries a reading passes between two looks at whether it is still wanted.
+constexpr int entriesBetweenLooks = 1024;
+
 // The folder's matching files in the order of the platform's file list: letter case ignored,
 // digits compared one by one, not as numbers. Names that differ only in case keep a fixed order
 // among them (nameOrder()). Hidden files stay out; links to files count. Each name is decoded
-// as it is read, so that the folder's bytes are never held all at once beside the names.
-FolderListing readFolder(const QString &folder, const FilePattern &pattern)
+// as it is read, so that the folder's bytes are never held all at once beside the names. A
+// reading that `stopped` says is no longer wanted ends early, with nothing read.
+template <typename Stopped>
+FolderListing readFolder(const QString &folder, const FilePattern &pattern, Stopped stopped)
 {
     FolderListing listing;
     const QFileInfo info(folder);
@@ -90,11 +138,32 @@ FolderListing readFolder(const QString &folder, const FilePattern &pattern)
     QStringList names;
 #ifdef Q_OS_UNIX
     // Read here rather than through Qt, which passes over the names whose bytes are not text in
-    // the system's encoding: those are counted, as far as their readable characters match.
+    // the system's encoding (those are counted, as far as their readable characters match), and
+    // which takes a reading that fails part-way for the end of the folder.
     DIR *dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return listing;
-    while (const dirent *entry = ::readdir(dir)) {
+    int untilLook = entriesBetweenLooks;
+    for (;;) {
+        if (--untilLook == 0) {
+            untilLook = entriesBetweenLooks;
+            if (stopped()) {
+                ::closedir(dir);
+                return listing;
+            }
+        }
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            // The end of the folder, or a failure: a listing cut short is not the folder's.
+            const int error = errno;
+            ::closedir(dir);
+            if (error != 0) {
+                listing.error = readFailure(folder, error);
+                return listing;
+            }
+            break;
+        }
         const QByteArrayView bytes(entry->d_name);
         if (bytes.startsWith('.')) // hidden, and the folder itself and its parent
             continue;
@@ -102,6 +171,7 @@ FolderListing readFolder(const QString &folder, const FilePattern &pattern)
         QString name = decodedName(bytes, &isText);
         if (!pattern.matches(name))
             continue;
+        // Only an entry whose type the file system does not give, or a link, is looked at.
         bool file = entry->d_type == DT_REG;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
             struct stat status
@@ -116,15 +186,22 @@ FolderListing readFolder(const QString &folder, const FilePattern &pattern)
         else
             ++listing.unreadable;
     }
-    ::closedir(dir);
 #else
     QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot);
+    int untilLook = entriesBetweenLooks;
     while (it.hasNext()) {
+        if (--untilLook == 0) {
+            untilLook = entriesBetweenLooks;
+            if (stopped())
+                return listing;
+        }
         QString name = it.nextFileInfo().fileName();
         if (pattern.matches(name))
             names.append(std::move(name));
     }
 #endif
+    if (stopped())
+        return listing;
 
     listing.matching = names.size();
     // Only the first maxCount are shown.
@@ -149,15 +226,18 @@ qint64 changeTime(const QString &folder)
 #endif
 }
 
-// readFolder(), with when the folder was last changed.
-FolderListing readStampedFolder(const QString &folder, const FilePattern &pattern)
+// readFolder(), with when the folder was last changed; it stops early once the future is
+// cancelled.
+void readStampedFolder(QPromise<FolderListing> &promise, const QString &folder,
+                       const FilePattern &pattern)
 {
     const qint64 readAt = QDateTime::currentMSecsSinceEpoch() * 1000000;
     const qint64 changed = changeTime(folder);
-    FolderListing listing = readFolder(folder, pattern);
+    FolderListing listing =
+        readFolder(folder, pattern, [&promise] { return promise.isCanceled(); });
     listing.changed = changed;
     listing.readAt = readAt;
-    return listing;
+    promise.addResult(std::move(listing));
 }
 
 // Runs on a worker thread: which of the names, shown from a listing of the folder, are no
@@ -213,7 +293,7 @@ QString cleanNativePath(const QString &path)
 FileListBox::FileListBox(QWidget *parent)
     : ListBox(parent), m_model(new QStringListModel(this)),
       m_path(QDir::toNativeSeparators(QDir::currentPath())), m_readingTimer(new QTimer(this)),
-      m_startTimer(new QTimer(this))
+      m_startTimer(new QTimer(this)), m_band(new QLabel(this))
 {
     setModel(m_model);
     m_readingTimer->setSingleShot(true);
@@ -222,6 +302,19 @@ FileListBox::FileListBox(QWidget *parent)
     m_startTimer->setSingleShot(true);
     m_startTimer->setInterval(0);
     connect(m_startTimer, &QTimer::timeout, this, &FileListBox::startReading);
+
+    // The band: Arabic lines, each read in the direction of its first letter and set at the
+    // right, in the colours of a tool tip.
+    m_band->setObjectName(QStringLiteral("qt_korvela_band"));
+    m_band->setTextFormat(Qt::PlainText);
+    m_band->setWordWrap(true);
+    m_band->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+    m_band->setMargin(3);
+    m_band->setAutoFillBackground(true);
+    m_band->setForegroundRole(QPalette::ToolTipText);
+    m_band->setBackgroundRole(QPalette::ToolTipBase);
+    m_band->hide();
+
     // The first folder is read while the window is built: its first paint does not wait for it.
     m_readingPath = m_path;
     m_readingTimer->start();
@@ -230,22 +323,46 @@ FileListBox::FileListBox(QWidget *parent)
 
 FileListBox::~FileListBox()
 {
-    // A reading still running finishes on its worker thread, with nothing to take in its result.
-    if (m_reading)
+    // A reading still running stops on its worker thread, with nothing to take in its result.
+    if (m_reading) {
         m_reading->disconnect(this);
+        m_reading->cancel();
+    }
 }
 
 void FileListBox::setPath(const QString &path)
 {
     if (path.isEmpty())
         return;
-    list(cleanNativePath(path), false);
+    const QString folder = cleanNativePath(path);
+    // What the user did while the folder was not known yet was meant for it.
+    if (std::exchange(m_awaitingPath, false)) {
+        for (Waiting &waiting : m_waiting)
+            waiting.folder = folder;
+    }
+    list(folder, false);
+}
+
+void FileListBox::awaitPath()
+{
+    if (m_reading) {
+        m_reading->disconnect(this);
+        m_reading->cancel();
+        m_reading->deleteLater();
+        m_reading = nullptr;
+    }
+    m_startTimer->stop();
+    m_awaitingPath = true;
+    if (!m_readingTimer->isActive() && !m_showsReading)
+        m_readingTimer->start();
 }
 
 void FileListBox::setPattern(const QString &pattern)
 {
     m_pattern = FilePattern(pattern);
-    list(isReading() ? m_readingPath : m_path, false);
+    if (m_awaitingPath)
+        return;
+    list(folderAsked(), false);
 }
 
 QString FileListBox::FileName() const
@@ -260,23 +377,59 @@ QStringList FileListBox::names() const
 
 void FileListBox::Refresh()
 {
-    list(isReading() ? m_readingPath : m_path, true);
+    if (m_awaitingPath)
+        return;
+    list(folderAsked(), true);
 }
 
 bool FileListBox::isReading() const
 {
-    return m_reading || m_startTimer->isActive();
+    return m_reading || m_startTimer->isActive() || m_awaitingPath;
 }
 
-void FileListBox::whenListed(QObject *context, std::function<void()> action)
+void FileListBox::whenListed(QObject *context, std::function<void()> action,
+                             std::function<void(Drop)> dropped)
 {
     if (!isReading()) {
-        m_action = nullptr;
         action();
         return;
     }
-    m_actionContext = context;
-    m_action = std::move(action);
+    m_waiting.push_back({context, m_readingPath, std::move(action), std::move(dropped)});
+}
+
+void FileListBox::dropWaiting(const QString &path, Drop why)
+{
+    std::vector<Waiting> kept;
+    for (Waiting &waiting : m_waiting) {
+        if (waiting.folder == path) {
+            kept.push_back(std::move(waiting));
+        } else if (waiting.context && waiting.dropped) {
+            // From the event loop: the handler that asked for the other folder ends first.
+            QMetaObject::invokeMethod(
+                waiting.context, [dropped = std::move(waiting.dropped), why] { dropped(why); },
+                Qt::QueuedConnection);
+        }
+    }
+    m_waiting = std::move(kept);
+}
+
+void FileListBox::showNotice(const QString &text)
+{
+    // Said once, however many actions it stands for.
+    if (m_notices.contains(text))
+        return;
+    m_notices.append(text);
+    updateBand();
+    AccessibleControls::announce(this, text);
+}
+
+QStringList FileListBox::bandLines() const
+{
+    QStringList lines;
+    if (m_showsReading)
+        lines.append(readingCaption());
+    lines.append(m_notices);
+    return lines;
 }
 
 void FileListBox::checkPresent(QObject *context, const QStringList &names,
@@ -294,13 +447,22 @@ void FileListBox::list(const QString &path, bool keepCurrent)
     if (!isReading())
         m_readingTimer->start();
     if (m_reading) {
-        // The reading asked for before goes on to its end on its thread; its result is dropped.
+        // The reading asked for before stops on its thread; its result is dropped.
         m_reading->disconnect(this);
+        m_reading->cancel();
         m_reading->deleteLater();
         m_reading = nullptr;
     }
     m_readingPath = path;
     m_readingKeepsCurrent = keepCurrent;
+    // What the band told was of what the user did before.
+    if (!m_notices.isEmpty()) {
+        m_notices.clear();
+        updateBand();
+    }
+    dropWaiting(path, Drop::FolderLeft);
+    if (path != m_path && (m_showsReading || hasFocus()))
+        emptyForReading();
     // What one handler asks for (the extension box sets the pattern up to four times in one
     // change) makes one reading, started from the event loop.
     m_startTimer->start();
@@ -327,19 +489,34 @@ void FileListBox::takeListing(QFutureWatcher<FolderListing> *watcher, const QStr
         return;
     m_reading = nullptr;
     m_readingTimer->stop();
-    showReading(false);
-    const FolderListing listing = watcher->result();
-    if (listing.read)
+    const FolderListing listing =
+        watcher->future().resultCount() > 0 ? watcher->result() : FolderListing{};
+    if (listing.read) {
+        m_putAside.reset();
         showListing(path, listing, keepCurrent);
+    } else {
+        // The folder shown stays, with its rows.
+        restoreRows();
+    }
+    showReading(false);
+    m_readError = listing.error;
+    if (!listing.error.isEmpty())
+        showNotice(listing.error);
     emit Listed(listing.read);
 
-    // What waited for the rows acts on them now, unless it went away meanwhile or another
+    // What waited for the rows acts on them now, in the order it was asked for, unless another
     // listing was asked for in the signal's handlers.
     if (isReading())
         return;
-    std::function<void()> action = std::exchange(m_action, nullptr);
-    if (action && m_actionContext)
-        action();
+    std::vector<Waiting> waiting = std::exchange(m_waiting, {});
+    for (Waiting &next : waiting) {
+        if (!next.context)
+            continue;
+        if (listing.read)
+            next.action();
+        else if (next.dropped)
+            next.dropped(Drop::FolderUnreadable);
+    }
 }
 
 void FileListBox::showListing(const QString &path, const FolderListing &listing, bool keepCurrent)
@@ -367,32 +544,71 @@ void FileListBox::showListing(const QString &path, const FolderListing &listing,
         emit FilesLeftOut(cut, unreadable);
 }
 
+void FileListBox::emptyForReading()
+{
+    if (m_putAside)
+        return;
+    m_putAsideIndex = ListIndex();
+    m_putAside = m_model->stringList();
+    m_model->setStringList({});
+}
+
+void FileListBox::restoreRows()
+{
+    if (!m_putAside)
+        return;
+    m_model->setStringList(*std::exchange(m_putAside, std::nullopt));
+    setListIndex(m_putAsideIndex);
+}
+
 void FileListBox::showReading(bool reading)
 {
     if (reading == m_showsReading)
         return;
     m_showsReading = reading;
-    if (reading)
+    if (reading) {
         viewport()->setCursor(Qt::BusyCursor);
-    else
+        if (m_readingPath != m_path)
+            emptyForReading();
+    } else {
         viewport()->unsetCursor();
-    // Screen readers hear the list's description change (Qt tells them of it).
-    setAccessibleDescription(reading ? readingCaption() : QString());
-    viewport()->update();
+    }
+    updateBand();
+    if (reading)
+        AccessibleControls::announce(this, readingCaption());
 }
 
-void FileListBox::paintEvent(QPaintEvent *event)
+void FileListBox::updateBand()
 {
-    ListBox::paintEvent(event);
-    if (!m_showsReading)
+    const QStringList lines = bandLines();
+    // Screen readers also find the band's lines as the list's description.
+    setAccessibleDescription(lines.join(u'\n'));
+    if (lines.isEmpty()) {
+        m_band->hide();
+        setViewportMargins(0, 0, 0, 0);
         return;
-    // A band across the top of the list, over the rows that are still those of before.
-    QPainter painter(viewport());
-    const QRect band(0, 0, viewport()->width(), rowHeight() + 6);
-    painter.fillRect(band, palette().toolTipBase());
-    painter.setPen(palette().color(QPalette::ToolTipText));
-    // An Arabic caption, read right to left whatever the list's own direction.
-    QTextOption option(Qt::AlignVCenter | Qt::AlignRight);
-    option.setTextDirection(Qt::RightToLeft);
-    painter.drawText(QRectF(band.adjusted(4, 0, -4, 0)), readingCaption(), option);
+    }
+    m_band->setText(lines.join(u'\n'));
+    const int width = viewport()->width();
+    const int height = std::max(rowHeight() + 6, m_band->heightForWidth(width));
+    // The rows stand below the band, none under it.
+    setViewportMargins(0, height, 0, 0);
+    m_band->setGeometry(viewport()->x(), viewport()->y() - height, width, height);
+    m_band->show();
+}
+
+void FileListBox::resizeEvent(QResizeEvent *event)
+{
+    ListBox::resizeEvent(event);
+    if (m_band->isVisible())
+        updateBand();
+}
+
+void FileListBox::focusInEvent(QFocusEvent *event)
+{
+    // A screen reader coming into the list while another folder is read meets no row of the
+    // folder before.
+    if (isReading() && m_readingPath != m_path)
+        emptyForReading();
+    ListBox::focusInEvent(event);
 }

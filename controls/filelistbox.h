@@ -6,7 +6,10 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
+class QLabel;
 class QStringListModel;
 class QTimer;
 template <typename T> class QFutureWatcher;
@@ -17,10 +20,12 @@ struct FolderListing;
 // when Refresh() is called.
 //
 // Every listing is read on a worker thread, so that a slow or vanished folder never stops the
-// window: the list goes on showing, and answering for, the rows it holds until the listing
-// last asked for is in. Only that one is taken in; one asked for before it is dropped when it
-// comes. A listing that takes more than a moment shows so over the list (a caption and a busy
-// pointer) and tells screen readers.
+// window. Only the listing last asked for is taken in; one asked for before it stops reading and
+// is dropped. A listing that takes more than a moment shows so in a band over the list (a
+// caption and a busy pointer), which screen readers are told; a reading of another folder
+// then empties the list, so that no one takes the rows of the folder before for the new one's.
+// The band also holds what went wrong (a folder whose reading failed, an action dropped) until
+// the next listing is asked for.
 class FileListBox : public ListBox
 {
     Q_OBJECT
@@ -34,6 +39,10 @@ public:
     // Asks for the files of that folder. When the text is not a folder that can be read, the
     // list and Path stay as they were (Listed(false)); an empty text is not read at all.
     void setPath(const QString &path);
+    // The folder to show is not known yet (the start folder, while it is looked for): the
+    // listing under way is dropped, and the list reads, as far as the window can tell, until
+    // setPath() names the folder. A pattern set meanwhile applies to that folder.
+    void awaitPath();
 
     QString Pattern() const { return m_pattern.text(); }
     // Asks for the files that match the new pattern, in the folder being read if there is one,
@@ -54,10 +63,26 @@ public:
     bool isReading() const;
     // Whether the list shows that it is reading (after a moment: a quick listing shows nothing).
     bool showsReading() const { return m_showsReading; }
-    // Runs `action` once the listing last asked for is in (at once when none is being read),
-    // so that it acts on the rows of the folder the user asked for. A second action asked for
-    // while one waits replaces it. Dropped when `context` goes.
-    void whenListed(QObject *context, std::function<void()> action);
+    // The folder of the listing asked for last: the one being read, else the one shown.
+    QString folderAsked() const { return isReading() ? m_readingPath : m_path; }
+
+    // Why an action that waited for a folder's listing was dropped.
+    enum class Drop { FolderLeft, FolderUnreadable };
+    // Runs `action` once the folder being read is listed (at once when none is being read), so
+    // that it acts on the rows of the folder the user asked for. Actions wait in the order they
+    // were asked for, each for the folder being read then: when another folder is asked for, or
+    // that folder cannot be read, `dropped` (if any) is called instead, from the event loop.
+    // Nothing is called once `context` is gone.
+    void whenListed(QObject *context, std::function<void()> action,
+                    std::function<void(Drop)> dropped = {});
+
+    // Shows a line in the band over the list, and tells screen readers, until the next listing
+    // is asked for.
+    void showNotice(const QString &text);
+    // The band's lines, as shown.
+    QStringList bandLines() const;
+    // Why the last listing taken in failed part-way, as the band says it; empty when it did not.
+    QString readError() const { return m_readError; }
 
     // What a look at names shown found: the folder gone, or those of the names that are no
     // longer files of it.
@@ -96,7 +121,8 @@ signals:
     void FilesLeftOut(bool cut, bool unreadable);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     // Starts reading `path` with the current pattern; the reading replaces any before it.
@@ -107,6 +133,13 @@ private:
     // Shows a listing of the folder `path`.
     void showListing(const QString &path, const FolderListing &listing, bool keepCurrent);
     void showReading(bool reading);
+    // Takes the rows of the folder shown out of the list while another folder is read, and puts
+    // them back.
+    void emptyForReading();
+    void restoreRows();
+    void updateBand();
+    // Calls the actions waiting for another folder than `path` with their reason to drop.
+    void dropWaiting(const QString &path, Drop why);
 
     QStringListModel *m_model;
     QString m_path;
@@ -128,6 +161,21 @@ private:
     // Starts the reading asked for, from the event loop.
     QTimer *m_startTimer;
     bool m_showsReading = false;
-    QPointer<QObject> m_actionContext;
-    std::function<void()> m_action;
+    bool m_awaitingPath = false;
+    // The rows of the folder shown, and its current row, while the list is emptied for the
+    // reading of another.
+    std::optional<QStringList> m_putAside;
+    int m_putAsideIndex = -1;
+    // The band over the list, and the lines it holds besides the reading caption.
+    QLabel *m_band;
+    QStringList m_notices;
+    QString m_readError;
+    struct Waiting
+    {
+        QPointer<QObject> context;
+        QString folder;
+        std::function<void()> action;
+        std::function<void(Drop)> dropped;
+    };
+    std::vector<Waiting> m_waiting;
 };

@@ -74,10 +74,23 @@ int MessageText::margins() const
 
 int MessageText::heightForWidth(int width) const
 {
+    if (m_heightsText != text() || m_heightsFont != font() ||
+        m_heightsMargins != contentsMargins() || m_heightsMargin != margin()) {
+        m_heights.clear();
+        m_heightsText = text();
+        m_heightsFont = font();
+        m_heightsMargins = contentsMargins();
+        m_heightsMargin = margin();
+    }
+    const auto found = m_heights.constFind(width);
+    if (found != m_heights.constEnd())
+        return *found;
     Layouts layouts;
     const qreal height = layOut(std::max(1, width - margins()), layouts);
     const QMargins m = contentsMargins();
-    return int(std::ceil(height)) + m.top() + m.bottom() + 2 * margin();
+    const int whole = int(std::ceil(height)) + m.top() + m.bottom() + 2 * margin();
+    m_heights.insert(width, whole);
+    return whole;
 }
 
 bool MessageText::hasHeightForWidth() const

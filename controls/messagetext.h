@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QLabel>
 
 #include <memory>
@@ -41,4 +42,14 @@ private:
     // half the screen, as a message box's line.
     int preferredWidth() const;
     int margins() const;
+
+    // The heights found for the widths asked, for the text, font and margins they were found
+    // for: a
+    // layout asks for the same few widths again and again as it settles, and each answer lays
+    // the whole text out anew, shaping it.
+    mutable QHash<int, int> m_heights;
+    mutable QString m_heightsText;
+    mutable QFont m_heightsFont;
+    mutable QMargins m_heightsMargins;
+    mutable int m_heightsMargin = 0;
 };

@@ -3,6 +3,7 @@
 #include "biditext.h"
 #include "playlistencoder.h"
 #include "playlistexport.h"
+#include "savename.h"
 
 namespace PlaylistTypes {
 
@@ -31,13 +32,14 @@ PlaylistType typeOf(const QString &target)
                                                                             : PlaylistType::M3u;
 }
 
+QStringList suffixes()
+{
+    return {suffix(PlaylistType::M3u), suffix(PlaylistType::M3u8)};
+}
+
 QString targetName(const QString &chosenName, PlaylistType chosenType)
 {
-    for (const PlaylistType type : {PlaylistType::M3u, PlaylistType::M3u8}) {
-        if (chosenName.endsWith(suffix(type), Qt::CaseInsensitive))
-            return chosenName;
-    }
-    return chosenName + suffix(chosenType);
+    return SaveName::withSuffix(chosenName, suffixes(), suffix(chosenType));
 }
 
 } // namespace PlaylistTypes

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class Selection;
 
@@ -30,9 +31,13 @@ QString shownName(PlaylistType type);
 // otherwise.
 PlaylistType typeOf(const QString &target);
 
+// The suffixes of the types, in the order of the types.
+QStringList suffixes();
+
 // The file the playlist goes to for a name chosen in the save dialog with one of the types: a
 // name that already ends in ".m3u" or ".m3u8", in any letter case, is that very file (whichever
-// type was chosen); any other name gets the chosen type's suffix appended.
+// type was chosen); any other name gets the chosen type's suffix appended. This is SaveName's
+// rule, which every save dialog's answer goes through.
 QString targetName(const QString &chosenName, PlaylistType chosenType);
 
 } // namespace PlaylistTypes

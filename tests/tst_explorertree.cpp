@@ -1,5 +1,6 @@
 #include "diskpool.h"
 #include "explorertree.h"
+#include "mounttable.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,6 +17,9 @@
 #include <memory>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -80,12 +84,17 @@ private slots:
     void cleanup();
 
     void topLevelHoldsHomeRootAndVolumes();
+    void mountTableLinesListedOrNot_data();
+    void mountTableLinesListedOrNot();
+    void volumeMountedAndUnmountedWhileShown();
     void childrenAreVisibleFoldersSortedByName();
     void expandingAgainMergesWhatChanged();
     void goneSelectedEntryLeavesNothingSelected();
     void expandedAgainWhileReading();
     void symbolicLinkLoopExpandsOneLevelAtATime();
     void unreadableFolderShowsNoChildren();
+    void subfoldersAsTheFileSystemGivesThem_data();
+    void subfoldersAsTheFileSystemGivesThem();
     void entryGoneWhileReading_data();
     void entryGoneWhileReading();
     void clickOnNameRaisesWithThePath();
@@ -198,6 +207,119 @@ void TestExplorerTree::topLevelHoldsHomeRootAndVolumes()
     QCOMPARE(tree.currentItem(), tree.topLevelItem(0));
     QCOMPARE(tree.selectedItems(), QList<QTreeWidgetItem *>{tree.topLevelItem(0)});
     QVERIFY(tree.Path().isEmpty());
+}
+
+void TestExplorerTree::mountTableLinesListedOrNot_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("path"); // empty when the line names no mount
+    QTest::addColumn<bool>("listed");
+
+    QTest::newRow("a stick") << QByteArray("98 29 8:17 / /media/u/STICK rw,nosuid,nodev,relatime "
+                                           "shared:52 - vfat /dev/sdb1 rw,fmask=0022")
+                             << "/media/u/STICK" << true;
+    QTest::newRow("a disk, no optional fields")
+        << QByteArray("30 1 8:2 / /data rw,relatime - ext4 /dev/sda2 rw") << "/data" << true;
+    QTest::newRow("blanks and a backslash in the place, escaped")
+        << QByteArray("99 29 8:33 / /media/u/My\\040Card\\134x rw shared:1 master:2 - exfat "
+                      "/dev/sdc1 rw")
+        << "/media/u/My Card\\x" << true;
+    QTest::newRow("a CD, read-only but not an image")
+        << QByteArray("100 29 11:0 / /media/u/CDROM ro shared:3 - iso9660 /dev/sr0 ro")
+        << "/media/u/CDROM" << true;
+    QTest::newRow("a mapped volume")
+        << QByteArray("31 1 253:1 / /home rw shared:2 - ext4 /dev/mapper/vg-home rw") << "/home"
+        << true;
+    QTest::newRow("a snap: a squashfs image")
+        << QByteArray("120 29 7:3 / /snap/core22/1122 ro,nodev,relatime shared:60 - squashfs "
+                      "/dev/loop3 ro")
+        << "/snap/core22/1122" << false;
+    QTest::newRow("an erofs image")
+        << QByteArray("121 29 7:4 / /opt/image ro - erofs /dev/loop4 ro") << "/opt/image" << false;
+    QTest::newRow("a cramfs image")
+        << QByteArray("122 29 7:5 / /mnt/cram ro - cramfs /dev/loop5 ro") << "/mnt/cram" << false;
+    QTest::newRow("proc") << QByteArray("22 1 0:21 / /proc rw,nosuid - proc proc rw") << "/proc"
+                          << false;
+    QTest::newRow("sysfs") << QByteArray("23 1 0:22 / /sys rw - sysfs sysfs rw") << "/sys" << false;
+    QTest::newRow("tmpfs") << QByteArray("40 25 0:34 / /run/user/1000 rw - tmpfs tmpfs rw")
+                           << "/run/user/1000" << false;
+    QTest::newRow("devtmpfs") << QByteArray("24 1 0:5 / /dev rw - devtmpfs udev rw") << "/dev"
+                              << false;
+    QTest::newRow("cgroup2") << QByteArray("28 23 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw")
+                             << "/sys/fs/cgroup" << false;
+    QTest::newRow("overlay") << QByteArray("500 400 0:50 / /var/lib/docker/overlay2/x/merged rw - "
+                                           "overlay overlay rw,lowerdir=/a")
+                             << "/var/lib/docker/overlay2/x/merged" << false;
+    QTest::newRow("a FUSE daemon's") << QByteArray("45 40 0:40 / /run/user/1000/doc rw - "
+                                                   "fuse.portal portal rw")
+                                     << "/run/user/1000/doc" << false;
+    QTest::newRow("autofs") << QByteArray("33 23 0:30 / /proc/sys/fs/binfmt_misc rw - autofs "
+                                          "systemd-1 rw")
+                            << "/proc/sys/fs/binfmt_misc" << false;
+    QTest::newRow("a place that is not text: no path names it")
+        << QByteArray("101 29 8:49 / /media/u/caf\\351 rw - vfat /dev/sdd1 rw") << "" << false;
+    QTest::newRow("not a line of the table") << QByteArray("garbage") << "" << false;
+}
+
+// The volumes the tree lists at the top level: those of devices, not pseudo file systems nor the
+// read-only images that software is installed from.
+void TestExplorerTree::mountTableLinesListedOrNot()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, path);
+    QFETCH(bool, listed);
+
+    const QList<MountTable::Volume> volumes = MountTable::parse(line + '\n');
+    QCOMPARE(volumes.size(), path.isEmpty() ? 0 : 1);
+    if (path.isEmpty())
+        return;
+    QCOMPARE(volumes.first().path, path);
+    QCOMPARE(MountTable::isShown(volumes.first()), listed);
+}
+
+// A volume mounted while the program runs gets its top-level entry, and loses it when it is
+// unmounted, in a mount namespace of its own so that the system's table stays as it is.
+void TestExplorerTree::volumeMountedAndUnmountedWhileShown()
+{
+#ifdef Q_OS_LINUX
+    if (geteuid() != 0)
+        QSKIP("mounting needs root");
+    QVERIFY(QDir(m_dir->path()).mkpath("device"));
+    QVERIFY(QDir(m_dir->path()).mkpath("point"));
+    const QByteArray device = QFile::encodeName(fixture("device"));
+    const QByteArray point = QFile::encodeName(fixture("point"));
+    const QString entry = native(QFileInfo(fixture("point")).absoluteFilePath());
+    const QString mismatch = TestProcess::inChildProcess([&]() -> QString {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return QStringLiteral("no mount namespace of its own: %1").arg(qt_error_string(errno));
+        ExplorerTree tree;
+        tree.show();
+        const auto entries = [&tree] {
+            QStringList paths;
+            for (int i = 0; i < tree.topLevelItemCount(); ++i)
+                paths.append(ExplorerTree::pathOf(tree.topLevelItem(i)));
+            return paths;
+        };
+        if (entries().contains(entry))
+            return QStringLiteral("listed before it is mounted");
+        QSignalSpy removed(&tree, &ExplorerTree::volumeRemoved);
+        // A bind mount: in the table it is the disk's volume, mounted once more.
+        if (::mount(device.constData(), point.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return QStringLiteral("cannot mount: %1").arg(qt_error_string(errno));
+        if (!QTest::qWaitFor([&] { return entries().contains(entry); }, 10000))
+            return QStringLiteral("not listed once mounted: %1").arg(entries().join(u' '));
+        ::umount2(point.constData(), MNT_DETACH);
+        if (!QTest::qWaitFor([&] { return !entries().contains(entry); }, 10000))
+            return QStringLiteral("still listed once unmounted");
+        if (removed.size() != 1 || removed.first().first().toString() != entry)
+            return QStringLiteral("its going not told: %1 times").arg(removed.size());
+        return {};
+    });
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+#else
+    QSKIP("a mount namespace is Linux's");
+#endif
 }
 
 void TestExplorerTree::childrenAreVisibleFoldersSortedByName()
@@ -346,6 +468,54 @@ void TestExplorerTree::unreadableFolderShowsNoChildren()
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 #else
     QSKIP("needs POSIX permissions");
+#endif
+}
+
+void TestExplorerTree::subfoldersAsTheFileSystemGivesThem_data()
+{
+    QTest::addColumn<QString>("fault");  // for the fixture, in the stand-in's terms
+    QTest::addColumn<bool>("readFirst"); // read once without the fault, then with it
+    QTest::addColumn<bool>("fails");
+
+    QTest::newRow("entries with their types") << "" << false << false;
+    QTest::newRow("entries without types (DT_UNKNOWN)") << "untyped" << false << false;
+    QTest::newRow("reading fails part of the way") << "readdir:EIO:4" << false << true;
+    QTest::newRow("reading again fails: the entries stay") << "readdir:EIO:4" << true << true;
+}
+
+// A file system whose entries carry no type lists the same folders, with the same expand
+// arrows, as one whose entries do. A reading that fails part of the way is never shown as the
+// folder's content: a row says why, beside what was shown before.
+void TestExplorerTree::subfoldersAsTheFileSystemGivesThem()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(QString, fault);
+    QFETCH(bool, readFirst);
+    QFETCH(bool, fails);
+    const QStringList all = listed({"alpha", "Beta", "folder 2", "folder 10", "locked", "loop"});
+    if (readFirst) {
+        QVERIFY(expand(m_top));
+        m_top->setExpanded(false);
+    }
+    const auto noFaults = qScopeGuard([] { qunsetenv("KORVELA_FAULTS"); });
+    if (!fault.isEmpty())
+        qputenv("KORVELA_FAULTS", QFile::encodeName(m_dir->path()) + '=' + fault.toUtf8());
+
+    QSignalSpy lookedInto(m_tree.get(), &ExplorerTree::subfoldersLookedInto);
+    QVERIFY(expand(m_top));
+    const QString why = QStringLiteral("تعذّرت قراءة المجلد: %1").arg(qt_error_string(EIO));
+    if (fails) {
+        QCOMPARE(childNames(m_top), (readFirst ? all : QStringList()) + QStringList{why});
+        QVERIFY(ExplorerTree::pathOf(m_top->child(m_top->childCount() - 1)).isEmpty());
+        return;
+    }
+    QCOMPARE(childNames(m_top), all);
+    QTRY_VERIFY_WITH_TIMEOUT(lookedInto.contains({native(m_dir->path())}), 5000);
+    QCOMPARE(childNamed(m_top, "locked")->childCount(), 1);
+    QCOMPARE(childNamed(m_top, "Beta")->childCount(), 1);
+    QCOMPARE(childNamed(m_top, "alpha")->childCount(), 0);
+#else
+    QSKIP("the stand-in for a disk is Linux's");
 #endif
 }
 

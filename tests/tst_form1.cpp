@@ -1,3 +1,4 @@
+#include "accessiblecontrols.h"
 #include "appsetup.h"
 #include "biditext.h"
 #include "explorertree.h"
@@ -38,6 +39,10 @@
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#include <sys/mount.h>
 #endif
 
 using TestListings::listed;
@@ -108,12 +113,15 @@ private slots:
     void resizingKeepsEveryControlInPlace();
     void startState();
     void startFolderIsTheMusicFolderInsteadOfTheProgramsOwn();
+    void startFolderIsOpenedAndCurrentInTheTree();
+    void volumeRemovedUnderTheFolderShownIsTold();
     void namesInEveryScriptAreDrawn();
     void extensionBox_data();
     void extensionBox();
     void extensionBoxShowsItsTextWhole();
     void clickOnAFolderNameShowsItsFiles();
     void enterOnAFolderShowsItsFiles();
+    void folderReachedThroughALinkIsListedAsBrowsed();
     void folderThatCannotBeShownKeepsTheFileList_data();
     void folderThatCannotBeShownKeepsTheFileList();
     void filesLeftOutAreToldOncePerFolder();
@@ -157,6 +165,7 @@ void TestForm1::init()
 
 void TestForm1::cleanup()
 {
+    AccessibleControls::recordAnnouncements(nullptr);
     closeMainWindow();
 }
 
@@ -360,6 +369,71 @@ void TestForm1::startFolderIsTheMusicFolderInsteadOfTheProgramsOwn()
 #endif
 }
 
+// The folder the program starts in is shown in the file list and opened, and current, in the
+// folder tree, where the keys then act.
+void TestForm1::startFolderIsOpenedAndCurrentInTheTree()
+{
+    QVERIFY(QDir(m_dir->path()).mkpath("inner/start"));
+    const QString start = QDir::toNativeSeparators(m_dir->filePath("inner/start"));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->filePath("inner/start")));
+    Form1 form;
+    form.show();
+    form.openStartFolder();
+    QDir::setCurrent(before);
+    auto *tree = form.findChild<ExplorerTree *>("ET");
+    QTRY_COMPARE_WITH_TIMEOUT(ExplorerTree::pathOf(tree->currentItem()), start, 10000);
+    QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem *>{tree->currentItem()});
+    QCOMPARE(form.findChild<FileListBox *>("File1")->Path(), start);
+    QVERIFY(tree->currentItem()->parent()->isExpanded());
+}
+
+// A volume unmounted while the file list shows a folder of it: the user is told, and the list
+// reads its folder again. In a mount namespace of its own, as root.
+void TestForm1::volumeRemovedUnderTheFolderShownIsTold()
+{
+#ifdef Q_OS_LINUX
+    if (::geteuid() != 0)
+        QSKIP("mounting needs root");
+    QVERIFY(QDir(m_dir->path()).mkpath("device/songs"));
+    QVERIFY(TestFiles::writeFile(m_dir->filePath("device/songs/a.mp3")));
+    QVERIFY(QDir(m_dir->path()).mkpath("point"));
+    const QByteArray device = QFile::encodeName(m_dir->filePath("device"));
+    const QByteArray point = QFile::encodeName(m_dir->filePath("point"));
+    const QString songs = nativePath("point/songs");
+    Messages::setNextAnswer(QMessageBox::Ok);
+    const QString mismatch = TestProcess::inChildProcess([&]() -> QString {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return QStringLiteral("no mount namespace of its own: %1").arg(qt_error_string(errno));
+        if (::mount(device.constData(), point.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return QStringLiteral("cannot mount: %1").arg(qt_error_string(errno));
+        Form1 form;
+        form.show();
+        auto *list = form.findChild<FileListBox *>("File1");
+        list->setPath(songs);
+        if (!listed(*list) || list->names() != QStringList{"a.mp3"})
+            return QStringLiteral("the volume's folder not shown");
+        const int boxes = Messages::count();
+        QSignalSpy read(list, &FileListBox::Listed);
+        ::umount2(point.constData(), MNT_DETACH);
+        if (!QTest::qWaitFor([&] { return Messages::count() > boxes; }, 10000))
+            return QStringLiteral("nothing said");
+        const QString said =
+            QStringLiteral("أُزيل القرص «%1»، فلم تعد ملفات المجلد «%2» متاحة.")
+                .arg(BidiText::isolate(nativePath("point")), BidiText::isolate(songs));
+        if (Messages::lastText() != said)
+            return QStringLiteral("said: ") + Messages::lastText();
+        if (read.isEmpty() && !read.wait(5000))
+            return QStringLiteral("the folder not read again");
+        return {};
+    });
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+#else
+    QSKIP("a mount namespace is Linux's");
+#endif
+}
+
 // Names in several scripts and with emoji that only a colour emoji font has (a flag, a note)
 // are drawn in both lists at the rows' one height, each with its letters whole: every name's ink
 // is at least as wide as its letters without the emoji.
@@ -451,6 +525,8 @@ void TestForm1::extensionBox()
 
     auto *text1 = m_form->findChild<QLineEdit *>("Text1");
     m_form->builder().addChosenFile(QDir::toNativeSeparators("/elsewhere"), "kept.mp3");
+    QStringList said;
+    AccessibleControls::recordAnnouncements(&said);
     // Typing over the whole text, as a user changes the extension.
     text1->selectAll();
     if (typed.isEmpty())
@@ -470,6 +546,12 @@ void TestForm1::extensionBox()
     // The choice of files is not touched by the filter.
     QCOMPARE(TestPlaylist::lines(m_form->builder().selection()),
              QStringList({QDir::toNativeSeparators("/elsewhere/kept.mp3")}));
+    // Once typing has settled the count of the files shown is told, once: what is said after
+    // it (Delete all's words) follows it directly.
+    const QString count = QStringLiteral("عدد الملفات في المجلد: %1").arg(files.size());
+    QTRY_VERIFY(said.contains(count));
+    button("Command3")->click();
+    QCOMPARE(said, QStringList({count, "حُذفت الملفات المطلوبة كلها"}));
 }
 
 // The extension box shows its text whole, whatever font stands in for the design's: the ink
@@ -546,6 +628,29 @@ void TestForm1::enterOnAFolderShowsItsFiles()
     QVERIFY(listed(*file1()));
     QCOMPARE(file1()->Path(), QDir::toNativeSeparators(m_dir->filePath("music")));
     QCOMPARE(rows(file1()), QStringList({"a.mp3", "b.mp3", "C.MP3", "notes.txt", "README"}));
+}
+
+// A folder reached through a symbolic link is listed, and written into lines, as the path the
+// user browsed, not as the link's target.
+void TestForm1::folderReachedThroughALinkIsListedAsBrowsed()
+{
+#ifdef Q_OS_UNIX
+    const QString link = m_dir->filePath("linked");
+    QVERIFY(QFile::link(m_dir->filePath("music"), link));
+    auto *tree = m_form->findChild<ExplorerTree *>("ET");
+    QTreeWidgetItem *item = tree->addTopLevelFolder(link, "linked");
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->nameRect(item).center());
+    QVERIFY(listed(*file1()));
+    QCOMPARE(file1()->Path(), link);
+    QCOMPARE(rows(file1()), QStringList({"a.mp3", "b.mp3", "C.MP3", "notes.txt", "README"}));
+    QVERIFY(selectAll());
+    const QStringList lines = TestPlaylist::lines(m_form->builder().selection());
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.constFirst(), link + "/a.mp3");
+#else
+    QSKIP("symbolic links to folders are a Unix habit");
+#endif
 }
 
 void TestForm1::folderThatCannotBeShownKeepsTheFileList_data()
@@ -766,6 +871,8 @@ void TestForm1::doubleClicksAddAndRemove()
 {
     const QString folder = QDir::toNativeSeparators(m_dir->filePath("music"));
     const QString sep = QDir::separator();
+    QStringList said;
+    AccessibleControls::recordAnnouncements(&said);
     doubleClickRow(file1(), 1); // b.mp3, full path
     m_form->findChild<QRadioButton *>("optB")->click();
     QVERIFY(!m_form->builder().pathMode());
@@ -776,6 +883,10 @@ void TestForm1::doubleClicksAddAndRemove()
     doubleClickRow(list("List1"), 0);
     QCOMPARE(rows(list("List1")), QStringList({"b.mp3"}));
     QCOMPARE(rows(list("List2")), QStringList({folder + sep + "b.mp3"}));
+    // Each change is told with the new total, removing as adding.
+    QCOMPARE(said, QStringList({"أضيف ملف واحد، ومجموع الملفات المطلوبة 1",
+                                "أضيف ملف واحد، ومجموع الملفات المطلوبة 2",
+                                "حُذف ملف واحد، ومجموع الملفات المطلوبة 1"}));
 
     // A double-click on the empty part of a list changes nothing.
     QTest::mouseDClick(list("List1")->viewport(), Qt::LeftButton, {},

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs the build into a fresh prefix and checks what a desktop needs to list and start
 # Korvela: the program, its desktop entry, its icon at every size of the hicolor theme and its
-# AppStream metadata are installed, name one another, and pass Debian's validators. Exits 77
-# (skipped) only when a validator is not installed; `./dev test` installs both.
+# AppStream metadata are installed, name one another, and pass Debian's validators; its manual
+# page is installed and formats without a warning. Exits 77 (skipped) only when a validator or
+# groff is not installed; `./dev test` installs them.
 #   tst_install.sh CMAKE BUILD_DIR PREFIX
 set -eu
 cmake=$1
@@ -10,7 +11,7 @@ build=$2
 prefix=$3
 id=org.example.korvela
 
-for tool in desktop-file-validate appstreamcli; do
+for tool in desktop-file-validate appstreamcli groff; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "SKIP: $tool is not installed"
         exit 77
@@ -50,6 +51,16 @@ for size in 16 22 24 32 48 64 128 256; do
     [ "$actual" = "${size}x$size" ] || fail "${icon#"$prefix"/} is $actual, not ${size}x$size"
 done
 grep -q '<svg' "$icons/scalable/apps/$id.svg" 2>/dev/null || fail "no scalable SVG icon"
+manual=$prefix/share/man/man1/korvela.1
+if [ ! -f "$manual" ]; then
+    fail "no manual page at ${manual#"$prefix"/}"
+else
+    # groff's warnings as lintian asks for them: a clean page prints none.
+    if output=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$manual" 2>&1); then :; else
+        fail "groff exited $? on the manual page"
+    fi
+    [ -z "$output" ] || fail "the manual page has warnings: $output"
+fi
 
 if [ "$failures" -eq 0 ]; then
     # The entry starts the installed program and shows the installed icon; the metadata

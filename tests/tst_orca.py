@@ -3,13 +3,17 @@
 
 Starts the program on an X display of its own with a private D-Bus session, the accessibility
 bus, speech-dispatcher, a window manager and the Orca screen reader, whose speech goes to a
-file instead of a sound card. Walks the three windows by keyboard alone and checks what Orca
-said at each step.
+file instead of a sound card. Walks the three windows by keyboard alone in the C locale, and
+the extension box and the help window again in an Arabic locale (ar_SA.UTF-8), and checks what
+Orca said at each step.
 
-    tst_orca.py PROGRAM
+    tst_orca.py PROGRAM SLOWDISK
 
-Needs Xvfb, xdotool, dbus-daemon, at-spi2-core, speech-dispatcher, openbox and orca; any of
-them missing is a failure, not a skip. Every wait has a deadline, and everything it starts is
+SLOWDISK is the slow-disk stand-in (tests/slowdisk), preloaded into the program to hold back a
+folder and refuse another in the save dialog.
+
+Needs Xvfb, xdotool, dbus-daemon, at-spi2-core, speech-dispatcher, openbox, orca and the
+Arabic locale; any of them missing is a failure, not a skip. Every wait has a deadline, and everything it starts is
 ended on the way out.
 """
 
@@ -26,7 +30,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tst_screenreader import (  # noqa: E402
     Timeout, check, end_group, fail, failures, start_reporting)
 
-DEADLINE_SECONDS = 100
+DEADLINE_SECONDS = 150
 TOOLS = ("Xvfb", "xdotool", "dbus-daemon", "dbus-send", "speech-dispatcher", "openbox", "orca")
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
@@ -187,6 +191,7 @@ def walk(speech, env, korvela, existing):
     subprocess.run(["xdotool", "type", "--delay", "5", fresh], env=env, timeout=30, check=True)
     step(speech, env, ["Return"], ["حُفظت قائمة التشغيل في", "fresh.m3u"], "saving")
     check(os.path.exists(fresh + ".m3u"), "the playlist was not written")
+    walk_save_dialog(speech, env, os.path.dirname(existing))
     step(speech, env, ["Tab"], ["الملفات المطلوبة", "a.mp3"], "Tab into the chosen files")
     step(speech, env, ["Tab"], ["تحديد الكل push button"], "Tab to Select all")
     step(speech, env, ["space"], ["أضيفت الملفات: 5، ومجموع الملفات المطلوبة 6"], "Select all")
@@ -228,6 +233,41 @@ def walk(speech, env, korvela, existing):
     check(not spelled, f"Orca spelled out: {spelled}")
 
 
+def walk_save_dialog(speech, env, lists):
+    """The save dialog by keys: its folder, its type box, its places and lists, a folder entered
+    and left, one being read and one that cannot be read; Escape goes back to Execute."""
+    home = os.path.dirname(lists)
+    home_name = os.path.basename(home)
+    step(speech, env, ["space"], ["حفظ قائمة التشغيل dialog", "اسم الملفّ: text",
+                                  "notification المجلد «", "عدد العناصر:"], "the save dialog")
+    step(speech, env, ["Tab"], ["combo box", "قوائم التشغيل (*.m3u)"], "Tab to the type box")
+    step(speech, env, ["Down"], ["قوائم التشغيل بترميز UTF-8 (*.m3u8)"], "another type")
+    step(speech, env, ["Up"], ["قوائم التشغيل (*.m3u)"], "the first type again")
+    # On past Save, Cancel and the folder's list to the places: the first is told with them.
+    key(env, "Tab", "Tab", "Tab")
+    step(speech, env, ["Tab"], ["الأماكن", "المجلد الشخصي"], "Tab into the places")
+    step(speech, env, ["Return"], [f"المجلد «{home_name}»، عدد العناصر:"], "the home place")
+
+    # Back into the folder's list: its first row is told, and the first Down goes to the next.
+    rows = sorted(name for name in os.listdir(home)
+                  if not name.startswith(".") and os.path.isdir(os.path.join(home, name)))
+    if step(speech, env, ["shift+Tab"], ["محتويات المجلد", rows[0]], "Tab into the folder"):
+        check(said_last(speech, rows[0]),
+              f"Tab into the folder did not end on its row: {speech.since_mark()}")
+    step(speech, env, ["Down"], [rows[1]], "the first Down in the folder")
+    playlists = len([n for n in os.listdir(lists) if n.lower().endswith(".m3u")])
+    step(speech, env, ["l"], ["lists"], "a letter typed in the folder")
+    step(speech, env, ["Return"], [f"المجلد «lists»، عدد العناصر: {playlists}"],
+         "a folder entered")
+    step(speech, env, ["BackSpace"], [f"المجلد «{home_name}»"], "the folder above")
+    # A folder being read, then one that cannot be read (the slow-disk stand-in holds back the
+    # first and refuses the second).
+    step(speech, env, ["s", "Return"], ["جارٍ قراءة المجلد"], "a slow folder entered")
+    step(speech, env, ["alt+Up"], [f"المجلد «{home_name}»"], "Alt+Up", seconds=15)
+    step(speech, env, ["u", "Return"], ["لا يمكن قراءة هذا المجلد"], "a folder that cannot be read")
+    step(speech, env, ["Escape"], ["Korvela frame", "نفذ push button"], "Escape in the save dialog")
+
+
 # The start folder of the walk in Arabic.
 ARABIC_FILES = ("أغنية.mp3", "b.mp3", "c.flac")
 # Orca's words when the focus leaves a text box whose selection is dropped, in English (its
@@ -257,10 +297,18 @@ def walk_in_arabic(speech, env, korvela, work):
     step(speech, env, ["shift+Tab"], ["الملحق"], "Shift+Tab into the extension box")
     leave_text_box(speech, env, "with its text selected")
 
+    # Typing echoes the letters; once it has settled, the number of files shown is said once.
     step(speech, env, ["shift+Tab"], ["الملحق"], "Shift+Tab into the extension box again")
     speech.settle()
+    speech.set_mark()
     subprocess.run(["xdotool", "type", "--delay", "60", "mp3"], env=env, timeout=30, check=True)
-    speech.settle()
+    mp3 = len([n for n in ARABIC_FILES if n.endswith(".mp3")])
+    count = f"عدد الملفات في المجلد: {mp3}"
+    if check(speech.wait_for(count), f"typing mp3: Orca did not say {count!r}; it said "
+                                     f"{speech.since_mark()}"):
+        speech.settle()
+        check(said_since_mark(speech).count("عدد الملفات في المجلد") == 1,
+              f"typing mp3: the count was not said once: {speech.since_mark()}")
     leave_text_box(speech, env, "after typing")
 
     # The box is read once, and whole.
@@ -309,7 +357,7 @@ def arabic_locale():
     return None
 
 
-def session(program, work, lang, walker):
+def session(program, work, lang, walker, **program_env):
     """Starts a display, a D-Bus session, the accessibility bus, speech-dispatcher, openbox,
     Orca and the program in the locale, walks it, and ends everything it started."""
     started = []
@@ -369,7 +417,8 @@ def session(program, work, lang, walker):
                      f"Orca did not start speaking ({lang}): {speech.lines()}"):
             return
         speech.set_mark()
-        korvela = launch([program], QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        korvela = launch([program], QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                         **program_env)
         walker(speech, env, korvela, work)
     finally:
         for process in reversed(started):
@@ -377,10 +426,11 @@ def session(program, work, lang, walker):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         print(__doc__)
         return 2
     program = os.path.abspath(sys.argv[1])
+    slowdisk = os.path.abspath(sys.argv[2])
     for tool in TOOLS:
         if shutil.which(tool) is None:
             fail(f"{tool} is not installed")
@@ -399,12 +449,18 @@ def main():
         with tempfile.TemporaryDirectory(prefix="korvela-orca-") as work:
             for name in ("b.mp3", "a.mp3", "c.mp3"):
                 open(os.path.join(work, name), "w").close()
+            # A playlist whose name, long and without a blank, wraps in a message.
             os.mkdir(os.path.join(work, "lists"))
-            existing = os.path.join(work, "lists",
-                                    "a_playlist_with_a_long_name_and_no_blank.m3u")
+            existing = os.path.join(work, "lists", "a_playlist_with_a_long_name_and_no_blank.m3u")
             open(existing, "w").close()
+            # For the save dialog: a folder slow to answer and one that cannot be read.
+            for name in ("slow", "unreadable"):
+                os.mkdir(os.path.join(work, name))
             session(program, work, "C.UTF-8",
-                    lambda speech, env, korvela, _: walk(speech, env, korvela, existing))
+                    lambda speech, env, korvela, _: walk(speech, env, korvela, existing),
+                    LD_PRELOAD=slowdisk,
+                    KORVELA_SLOW_FOLDERS=os.path.join(work, "slow") + "=3000",
+                    KORVELA_DENIED_FOLDERS=os.path.join(work, "unreadable") + "=0")
         with tempfile.TemporaryDirectory(prefix="korvela-orca-ar-") as work:
             for name in ARABIC_FILES:
                 open(os.path.join(work, name), "w").close()

@@ -1,4 +1,6 @@
+#include "accessiblecontrols.h"
 #include "appsetup.h"
+#include "biditext.h"
 #include "diskpool.h"
 #include "explorertree.h"
 #include "filelistbox.h"
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -45,10 +48,14 @@ private slots:
     void newestFolderWins();
     void actionsDuringAReadTakeTheFolderAskedFor_data();
     void actionsDuringAReadTakeTheFolderAskedFor();
+    void actionsKeptInOrder_data();
+    void actionsKeptInOrder();
     void extensionBoxReadsTheFolderOncePerChange();
     void exitWithAReadThatNeverReturnsEndsTheProcess();
     void exitWhileTheTreeLooksIntoAFolderThatNeverAnswersEndsTheProcess();
     void startBesideAVolumeWhoseSizeNeverComesOpensTheWindow();
+    void startInTheProgramsFolder_data();
+    void startInTheProgramsFolder();
     void saveIntoAFolderThatNeverAnswersCanBeLeft();
 
 private:
@@ -83,7 +90,7 @@ void TestSlowStorage::initTestCase()
 void TestSlowStorage::init()
 {
     QVERIFY(openMainWindow({"fast/a.mp3", "fast/b.mp3", "other/c.mp3", "slow/x.mp3", "slow/y.mp3",
-                            "slow/z.mp3", "stuck/"}));
+                            "slow/z.mp3", "stuck/", "bad/w.mp3", "slower/d.mp3"}));
     file1()->setPath(folder("fast"));
     QVERIFY(listed(*file1()));
 }
@@ -92,6 +99,8 @@ void TestSlowStorage::cleanup()
 {
     // The slow folders' readings are let finish, so that none outlives its fixture.
     qunsetenv("KORVELA_SLOW_FOLDERS");
+    qunsetenv("KORVELA_DENIED_FOLDERS");
+    AccessibleControls::recordAnnouncements(nullptr);
     DiskPool::instance()->waitForDone();
     closeMainWindow();
 }
@@ -112,7 +121,8 @@ void TestSlowStorage::clickFolder(const QString &path)
 
 // While each look at a folder takes half a second, an event posted at the click is handled at once;
 // the list shows that it reads after a moment (caption, busy pointer, the description a screen
-// reader hears), keeps the rows it had until the names come, and then shows them alone.
+// reader hears, an announcement), offers none of the rows of the folder before meanwhile, and
+// then shows the new folder's names.
 void TestSlowStorage::windowAnswersDuringASlowRead()
 {
     slowDown("slow", 500);
@@ -127,15 +137,21 @@ void TestSlowStorage::windowAnswersDuringASlowRead()
     QVERIFY(file1()->isReading());
     QTRY_VERIFY(file1()->showsReading());
     QCOMPARE(file1()->accessibleDescription(), QStringLiteral("جارٍ قراءة المجلد…"));
+    QCOMPARE(file1()->bandLines(), QStringList{"جارٍ قراءة المجلد…"});
     QCOMPARE(file1()->viewport()->cursor().shape(), Qt::BusyCursor);
     QCOMPARE(file1()->Path(), folder("fast"));
-    QCOMPARE(rows(), QStringList({"a.mp3", "b.mp3"}));
+    QCOMPARE(rows(), QStringList());
+    // The rows stand below the band, none under it.
+    auto *band = file1()->findChild<QWidget *>("qt_korvela_band");
+    QVERIFY(band && band->isVisible());
+    QVERIFY(band->geometry().bottom() < file1()->viewport()->geometry().top());
 
     QVERIFY(listed(*file1()));
     QCOMPARE(file1()->Path(), folder("slow"));
     QCOMPARE(rows(), QStringList({"x.mp3", "y.mp3", "z.mp3"}));
     QVERIFY(!file1()->showsReading());
     QCOMPARE(file1()->accessibleDescription(), QString());
+    QVERIFY(band->isHidden());
     QCOMPARE(file1()->viewport()->cursor().shape(), Qt::ArrowCursor);
 }
 
@@ -186,7 +202,7 @@ void TestSlowStorage::actionsDuringAReadTakeTheFolderAskedFor_data()
 {
     QTest::addColumn<QString>("action");
     QTest::newRow("Select all") << "Command2";
-    QTest::newRow("Select all twice: the second replaces the first") << "Command2 twice";
+    QTest::newRow("Select all twice: both are kept") << "Command2 twice";
     QTest::newRow("the extension box") << "Text1";
 }
 
@@ -207,6 +223,8 @@ void TestSlowStorage::actionsDuringAReadTakeTheFolderAskedFor()
         QCOMPARE(m_form->builder().selection().count(), 0);
         expected = {folder("slow") + sep + "x.mp3", folder("slow") + sep + "y.mp3",
                     folder("slow") + sep + "z.mp3"};
+        if (action.endsWith("twice"))
+            expected += expected;
     } else {
         auto *text1 = m_form->findChild<QLineEdit *>("Text1");
         text1->selectAll();
@@ -216,9 +234,178 @@ void TestSlowStorage::actionsDuringAReadTakeTheFolderAskedFor()
     QVERIFY(listed(*file1()));
     QCOMPARE(file1()->Path(), folder("slow"));
     QCOMPARE(rows(), action == "Text1" ? QStringList{} : QStringList({"x.mp3", "y.mp3", "z.mp3"}));
-    if (action.startsWith("Command2"))
-        QVERIFY(chosen.count() > 0 || chosen.wait());
+    for (int i = 0; i < (action.endsWith("twice") ? 2 : action.startsWith("Command2") ? 1 : 0); ++i)
+        QVERIFY(chosen.count() > i || chosen.wait());
     QCOMPARE(TestPlaylist::lines(m_form->builder().selection()), expected);
+}
+
+void TestSlowStorage::actionsKeptInOrder_data()
+{
+    // Steps: a folder's name clicks it in the tree ("slow", "stuck" and "bad" also wait until
+    // the list shows that it reads them); "all" is Select all, "run" is Execute (saving "out"),
+    // "enter" is Enter on the list's first row, "mp3" types that
+    // into the extension box; "listed" waits for the listing asked for, "band" for the band to
+    // show that it reads, "settle" for every action so far to be carried out.
+    // Folders: "fast" and "other" answer at once, "slow" after a while and "slower" later than a
+    // save, "stuck" never within the test, and "bad" is slow and then cannot be opened.
+    // What is said: "reading", "count N", "added N/T" (N files added, T in all), "saved", or a
+    // sentence as it is.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QStringList>("lines"); // the chosen files' lines, folder/name
+    QTest::addColumn<QStringList>("saved"); // the playlist's lines; none when it is not written
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QStringList>("band"); // the band's lines at the end
+    QTest::addColumn<QString>("shown");    // the folder shown at the end
+
+    const QStringList slow{"slow/x.mp3", "slow/y.mp3", "slow/z.mp3"};
+    const QString left = "أُلغي تحديد الكل: انتقلت إلى مجلد آخر";
+    QTest::newRow("fast folder: Select all")
+        << "other all" << QStringList{"other/c.mp3"} << QStringList()
+        << QStringList{"count 1", "added 1/1"} << QStringList() << "other";
+    QTest::newRow("slow folder: Select all, then Execute, saves its files")
+        << "slow all run" << slow << slow
+        << QStringList{"reading", "count 3", "added 3/3", "saved", "reading"} << QStringList()
+        << "slow";
+    QTest::newRow("slow folder: Select all twice")
+        << "slow all all" << slow + slow << QStringList()
+        << QStringList{"reading", "count 3", "added 3/3", "added 3/6"} << QStringList() << "slow";
+    QTest::newRow("slow folder left for another: Select all dropped")
+        << "slow all other" << QStringList() << QStringList()
+        << QStringList{"reading", left, "count 1"} << QStringList{left} << "other";
+    QTest::newRow("stuck folder left for another: Select all and Execute dropped")
+        << "stuck all run other" << QStringList() << QStringList()
+        << QStringList{"reading", "أُلغي تحديد الكل والحفظ الذي بعده: انتقلت إلى مجلد آخر",
+                       "count 1"}
+        << QStringList{"أُلغي تحديد الكل والحفظ الذي بعده: انتقلت إلى مجلد آخر"} << "other";
+    QTest::newRow("stuck folder: Execute does not wait for it")
+        << "all settle stuck run" << QStringList{"fast/a.mp3", "fast/b.mp3"}
+        << QStringList{"fast/a.mp3", "fast/b.mp3"} << QStringList{"added 2/2", "reading", "saved"}
+        << QStringList{"جارٍ قراءة المجلد…"} << "fast";
+    QTest::newRow("folder that cannot be read: Select all dropped")
+        << "bad all" << QStringList() << QStringList()
+        << QStringList{"reading", "لا يمكن قراءة هذا المجلد", "أُلغي تحديد الكل: تعذّرت قراءة المجلد"}
+        << QStringList{"أُلغي تحديد الكل: تعذّرت قراءة المجلد"} << "fast";
+    QTest::newRow("slow re-reading: Enter on a file, then Select all")
+        << "slow listed mp3 band enter all" << QStringList{"slow/x.mp3"} + slow << QStringList()
+        << QStringList{"reading", "count 3", "reading", "added 1/1", "count 3", "added 3/4"}
+        << QStringList() << "slow";
+    QTest::newRow("Execute waits for a file still being looked at")
+        << "slow listed enter run" << QStringList{"slow/x.mp3"} << QStringList{"slow/x.mp3"}
+        << QStringList{"reading", "count 3", "added 1/1", "saved", "reading"} << QStringList()
+        << "slow";
+    QTest::newRow("the refresh after a save shows the folder asked for last")
+        << "all settle slower band run" << QStringList{"fast/a.mp3", "fast/b.mp3"}
+        << QStringList{"fast/a.mp3", "fast/b.mp3"}
+        << QStringList{"added 2/2", "reading", "saved", "count 1"} << QStringList() << "slower";
+}
+
+// Every action taken while a folder is read is kept, in the order taken, and applies only to
+// the folder it was taken on; one still waiting for a folder left (or that cannot be read) is
+// dropped, and the window says so; Execute waits for nothing but the actions before it. Each
+// announcement is made once.
+void TestSlowStorage::actionsKeptInOrder()
+{
+    QFETCH(QString, steps);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, saved);
+    QFETCH(QStringList, said);
+    QFETCH(QStringList, band);
+    QFETCH(QString, shown);
+    const QString bad = QFileInfo(m_dir->filePath("bad")).absoluteFilePath();
+    qputenv("KORVELA_SLOW_FOLDERS",
+            QFile::encodeName(QStringLiteral("%1=300;%2=300;%3=600;%4=1500")
+                                  .arg(m_dir->filePath("slow"), bad, m_dir->filePath("slower"),
+                                       m_dir->filePath("stuck"))));
+    qputenv("KORVELA_DENIED_FOLDERS", QFile::encodeName(bad) + "=0");
+    QStringList record;
+    AccessibleControls::recordAnnouncements(&record);
+    QSignalSpy chosen(m_form.get(), &Form1::filesChosen);
+    QSignalSpy exported(m_form.get(), &Form1::exportFinished);
+    int choices = 0;
+    int exports = 0;
+    const QString target = m_dir->filePath("out.m3u");
+
+    for (const QString &step : steps.split(u' ')) {
+        if (step == "all") {
+            ++choices;
+            button("Command2")->click();
+        } else if (step == "run") {
+            ++exports;
+            SaveDialog::setNextFileName(target.chopped(4));
+            button("Command1")->click();
+        } else if (step == "enter") {
+            ++choices;
+            file1()->setListIndex(0);
+            QTest::keyClick(file1(), Qt::Key_Return);
+        } else if (step == "mp3") {
+            auto *text1 = m_form->findChild<QLineEdit *>("Text1");
+            text1->selectAll();
+            QTest::keyClicks(text1, "mp3");
+        } else if (step == "listed") {
+            QVERIFY(listed(*file1()));
+        } else if (step == "band") {
+            QTRY_VERIFY(file1()->showsReading());
+        } else if (step == "settle") {
+            QTRY_COMPARE(chosen.count(), choices);
+            QTRY_COMPARE(exported.count(), exports);
+        } else {
+            clickFolder(folder(qPrintable(step)));
+            if (step == "slow" || step == "stuck" || step == "bad")
+                QTRY_VERIFY(file1()->showsReading());
+        }
+    }
+    // Each action comes to its end once: carried out, refused or dropped.
+    QTRY_COMPARE_WITH_TIMEOUT(chosen.count(), choices, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(exported.count(), exports, 10000);
+    if (!steps.endsWith("stuck run"))
+        QVERIFY(TestListings::settled(*file1()));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    const auto paths = [this](const QStringList &relative) {
+        QStringList full;
+        for (const QString &path : relative)
+            full.append(QDir::toNativeSeparators(m_dir->filePath(path)));
+        return full;
+    };
+    QCOMPARE(TestPlaylist::lines(m_form->builder().selection()), paths(lines));
+    if (saved.isEmpty()) {
+        QVERIFY(!QFile::exists(target));
+    } else {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()).split("\r\n"), paths(saved));
+    }
+    // A folder that never answers is still being read: nothing waited for it.
+    QCOMPARE(file1()->isReading(), steps.endsWith("stuck run"));
+
+    QStringList heard;
+    for (const QString &text : std::as_const(record)) {
+        static const QRegularExpression count("^عدد الملفات في المجلد: (\\d+)$");
+        static const QRegularExpression one("^أضيف ملف واحد، ومجموع الملفات المطلوبة (\\d+)$");
+        static const QRegularExpression many(
+            "^أضيفت الملفات: (\\d+)، ومجموع الملفات المطلوبة (\\d+)$");
+        QRegularExpressionMatch match;
+        if (text == "جارٍ قراءة المجلد…")
+            heard.append("reading");
+        else if ((match = count.match(text)).hasMatch())
+            heard.append("count " + match.captured(1));
+        else if ((match = one.match(text)).hasMatch())
+            heard.append("added 1/" + match.captured(1));
+        else if ((match = many.match(text)).hasMatch())
+            heard.append(QString("added %1/%2").arg(match.captured(1), match.captured(2)));
+        else if (text == "حُفظت قائمة التشغيل في «" +
+                             BidiText::isolate(QDir::toNativeSeparators(target)) + "».")
+            heard.append("saved");
+        else
+            heard.append(text);
+    }
+    // A folder that answers at once may yet take a moment on a busy machine.
+    if (!said.contains("reading"))
+        heard.removeAll("reading");
+    QVERIFY2(heard == said, qPrintable(heard.join(" | ")));
+    QCOMPARE(file1()->bandLines(), band);
+    QCOMPARE(file1()->Path(), folder(qPrintable(shown)));
 }
 
 // Emptying the extension box sets the pattern four times (its handler runs again, nested,
@@ -290,6 +477,31 @@ void TestSlowStorage::startBesideAVolumeWhoseSizeNeverComesOpensTheWindow()
     QCOMPARE(said, QStringLiteral("shown"));
 }
 
+void TestSlowStorage::startInTheProgramsFolder_data()
+{
+    QTest::addColumn<QString>("music"); // how the Music folder answers
+    QTest::addColumn<QString>("said");
+    QTest::newRow("Music answers: shown, and current in the tree") << "fast"
+                                                                   << "shown; Music current";
+    QTest::newRow("Music never answers: the window opens all the same") << "stuck"
+                                                                        << "shown; reading";
+}
+
+// Started in its own folder, the program looks for the user's Music folder off the UI thread:
+// the window opens at once, and the folder is shown, and opened in the tree, once it is known.
+void TestSlowStorage::startInTheProgramsFolder()
+{
+    QFETCH(QString, music);
+    QFETCH(QString, said);
+    const QString home = QFileInfo(m_dir->path()).absoluteFilePath();
+    QVERIFY(QDir(home).mkpath("Music"));
+    QStringList environment{"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                            "KORVELA_MUSIC=" + music};
+    if (music == "stuck")
+        environment.append("KORVELA_SLOW_FOLDERS=" + home + "/Music=-1");
+    QCOMPARE(runChild("own folder", QCoreApplication::applicationDirPath(), environment), said);
+}
+
 // A save into a folder that never answers shows that it is saving, and the window still
 // answers and can be closed, which ends the process; nothing is written there.
 void TestSlowStorage::saveIntoAFolderThatNeverAnswersCanBeLeft()
@@ -316,6 +528,30 @@ int childMain(int argc, char **argv, const char *mode)
         if (!QTest::qWaitForWindowExposed(&form1))
             return 2;
         std::puts("shown");
+        return 0;
+    }
+    if (std::strcmp(mode, "own folder") == 0) {
+        // As the program's start does.
+        form1.openStartFolder();
+        if (!QTest::qWaitForWindowExposed(&form1))
+            return 2;
+        std::fputs("shown; ", stdout);
+        if (qgetenv("KORVELA_MUSIC") == "stuck") {
+            std::puts(form1.findChild<FileListBox *>("File1")->isReading() ? "reading" : "read");
+            return 0;
+        }
+        const QString music = QDir::toNativeSeparators(QDir::home().filePath("Music"));
+        auto *file1 = form1.findChild<FileListBox *>("File1");
+        auto *tree = form1.findChild<ExplorerTree *>("ET");
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                return !file1->isReading() && file1->Path() == music &&
+                       ExplorerTree::pathOf(tree->currentItem()) == music;
+            },
+            5000);
+        std::puts(shown ? "Music current"
+                        : qPrintable("showing " + file1->Path() + ", current " +
+                                     ExplorerTree::pathOf(tree->currentItem())));
         return 0;
     }
     if (std::strcmp(mode, "save") == 0) {

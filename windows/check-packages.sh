@@ -89,6 +89,36 @@ sys.exit(1 if missing else 0)
 PYTHON
 echo "check-packages: korvela.exe has its manifest, version information and icon sizes"
 
+# The version of the build (project()'s) in the program's and the installer's version
+# information: the numbers Windows compares and the texts that Properties shows.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+python3 - "$version" "$work/stage/Korvela/korvela.exe" "$setup" <<'PYTHON' ||
+import re, struct, sys
+version = sys.argv[1]
+numbers = [int(n) for n in version.split(".")] + [0, 0, 0]
+wanted = ((numbers[0] << 16) | numbers[1], (numbers[2] << 16) | numbers[3])
+failed = False
+for path in sys.argv[2:]:
+    data = open(path, "rb").read()
+    # VS_FIXEDFILEINFO: its signature, its structure's version, then the file's and the
+    # product's version, each as two 32-bit words.
+    at = data.find(struct.pack("<I", 0xFEEF04BD))
+    fixed = struct.unpack_from("<6I", data, at)[2:] if at >= 0 else ()
+    if fixed[:2] != wanted or fixed[2:] != wanted:
+        print("check-packages: %s: version numbers %s, not %s" % (path, fixed, version),
+              file=sys.stderr)
+        failed = True
+    for key in ("FileVersion", "ProductVersion"):
+        text = re.escape(key.encode("utf-16-le")) + b"\0\0(?:\0\0)?" + \
+            re.escape(version.encode("utf-16-le")) + b"\0\0"
+        if not re.search(text, data):
+            print("check-packages: %s: no %s %s" % (path, key, version), file=sys.stderr)
+            failed = True
+sys.exit(1 if failed else 0)
+PYTHON
+    fail "the version information is not $version"
+echo "check-packages: korvela.exe and the installer are version $version"
+
 # The portable zip, unpacked and run where it lies, and once more started in a folder of names
 # with emoji that only a colour emoji font has, which the program lists as it starts.
 mkdir -p "$drive_c/Portable"
@@ -113,6 +143,9 @@ for value in DisplayName DisplayVersion DisplayIcon Publisher EstimatedSize URLI
     wine reg query "$uninstall_key" /v "$value" >/dev/null 2>&1 ||
         fail "no $value in the list of installed programs"
 done
+wine reg query "$uninstall_key" /v DisplayVersion 2>/dev/null | tr -d '\r' |
+    grep -q "REG_SZ[[:space:]]*$version\$" ||
+    fail "the list of installed programs does not say version $version"
 # No image format plugins: the program's pictures need none.
 [ ! -e "$installed/imageformats" ] || fail "image format plugins were installed"
 start_and_close 'C:\Program Files\Korvela\korvela.exe'
