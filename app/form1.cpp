@@ -22,12 +22,17 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -407,7 +412,28 @@ void Form1::check(const std::shared_ptr<Step> &step)
     // carried out in its turn, once its look is over.
     File1->checkPresent(this, step->names, [this, step](const FileListBox::Absence &absence) {
         step->absence = absence;
-        advance();
+        if (!step->all || absence.folderGone) {
+            advance();
+            return;
+        }
+        // Select all's names are sorted for the chosen files' list off the UI thread too.
+        using Sorted = std::pair<QStringList, std::vector<qsizetype>>;
+        auto *sorting = new QFutureWatcher<Sorted>(this);
+        connect(sorting, &QFutureWatcherBase::finished, this, [this, step, sorting] {
+            sorting->deleteLater();
+            std::tie(step->names, step->order) = sorting->result();
+            advance();
+        });
+        sorting->setFuture(QtConcurrent::run(
+            [names = step->names, absent = absence.names, locale = m_builder.selection().locale()] {
+                QStringList present = names;
+                if (!absent.isEmpty()) {
+                    const QSet<QString> gone(absent.cbegin(), absent.cend());
+                    present.removeIf([&](const QString &name) { return gone.contains(name); });
+                }
+                std::vector<qsizetype> order = Selection::nameOrder(present, locale);
+                return Sorted{std::move(present), std::move(order)};
+            }));
     });
 }
 
@@ -436,7 +462,9 @@ void Form1::advance()
 {
     while (!m_steps.empty()) {
         const std::shared_ptr<Step> next = m_steps.front();
-        if (next->kind == Step::Kind::Choose && !next->absence && !next->dropped)
+        const bool looked =
+            next->absence && (!next->all || next->absence->folderGone || next->order);
+        if (next->kind == Step::Kind::Choose && !looked && !next->dropped)
             return;
         m_steps.pop_front();
         if (next->kind == Step::Kind::Execute) {
@@ -498,7 +526,8 @@ void Form1::addChoice(const Step &choice)
 
     Outcome outcome = Outcome::done();
     if (choice.all)
-        outcome = m_builder.addAllFiles(choice.folder, present);
+        outcome =
+            m_builder.addAllFiles(choice.folder, present, choice.order ? &*choice.order : nullptr);
     else if (!present.isEmpty())
         outcome = m_builder.addChosenFile(choice.folder, present.constFirst());
     if (!outcome.message.isEmpty())

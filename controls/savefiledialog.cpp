@@ -557,7 +557,8 @@ void SaveFileDialog::showFolder(const QString &folder)
     const int reading = ++m_reading;
     m_readPending = true;
     onDisk(
-        this, [folder = m_folder, extensions] { return PlaylistFolder::read(folder, extensions); },
+        this, m_folder,
+        [folder = m_folder, extensions] { return PlaylistFolder::read(folder, extensions); },
         [this, reading](const Listing &listing) {
             if (reading != m_reading)
                 return; // a folder no longer shown
