@@ -67,7 +67,9 @@ std::unique_ptr<SaveFileDialog> shownDialog(const QString &folder, QWidget *owne
                                                    folder, playlistTypes, typeIndex);
     QSignalSpy shown(dialog.get(), &SaveFileDialog::folderShown);
     dialog->show();
-    if (!QTest::qWaitForWindowExposed(dialog.get()) || (shown.isEmpty() && !shown.wait(10000)))
+    // Active, as the user meets it: its shortcuts (Alt+Up, F5) act only in the active window.
+    dialog->activateWindow();
+    if (!QTest::qWaitForWindowActive(dialog.get()) || (shown.isEmpty() && !shown.wait(10000)))
         return nullptr;
     return dialog;
 }
