@@ -474,7 +474,7 @@ void TestDialogs::messagesShownOneAfterTheOther()
         return true;
     };
     QList<ModalDriver::Step> steps(posted.size() + (boxOpen ? 1 : 0), each);
-    ModalDriver driver(steps, ModalDriver::Then::WaitForDeadline, 5000);
+    ModalDriver driver(steps);
     if (boxOpen) {
         QTimer::singleShot(0, &window, post);
         Messages::ask(&window, QStringLiteral("Korvela"), other, QMessageBox::Ok, QMessageBox::Ok,
