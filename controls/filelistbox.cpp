@@ -81,6 +81,7 @@ QStringList firstInOrder(const QStringList &names, qsizetype limit)
     return sorted;
 }
 
+#ifdef Q_OS_UNIX
 // Why reading a folder's entries failed, from the system's error number: its own words, set
 // apart in the direction of their first letter, after a reason in Arabic where one is known.
 QString readFailure(const QString &folder, int error)
@@ -118,6 +119,7 @@ QString readFailure(const QString &folder, int error)
     return QStringLiteral("تعذّرت قراءة المجلد «%1»: %2")
         .arg(BidiText::isolate(QDir::toNativeSeparators(folder)), reason);
 }
+#endif
 
 // How many entries a reading passes between two looks at whether it is still wanted.
 constexpr int entriesBetweenLooks = 1024;

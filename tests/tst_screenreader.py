@@ -491,16 +491,28 @@ def check_about_and_help(reader, frame):
                  f"Help left {reader.windows()}"):
         return
     help_window = reader.window("dialog", "المساعدة")
-    # One text a line, top to bottom, which a screen reader reads line by line.
-    line_texts = lambda: [n for n in reader.children(help_window) if n.getRoleName() == "label"]
-    reader.wait_for(lambda: len(line_texts()) >= 13, 5)
-    lines = line_texts()
-    names = [n.name for n in lines]
+    # One text, read whole as the window opens (its two-word heading too, which Orca would pass
+    # over as a label of its own), whose lines stand one below the other where they are drawn.
+    texts = lambda: [n for n in reader.children(help_window) if n.getRoleName() == "label"]
+    reader.wait_for(lambda: len(texts()) == 1 and texts()[0].name.count("\n") >= 12, 5)
+    found = texts()
+    if not check(len(found) == 1, f"the help window offers {len(found)} texts"):
+        return
+    names = found[0].name.split("\n")
     check(len(names) == 13 and "هذا البرنامج يصنع ملفات m3u" in names[1] and
+          names[8].strip() == "[ اختر]" and
           names[12].strip() == "لكنه يمكنك من نقله من حاسوب إلى آخر",
           f"the help window reads {names!r}")
-    tops = [n.queryComponent().getExtents(reader.pyatspi.DESKTOP_COORDS).y for n in lines]
-    check(tops == sorted(tops) and len(set(tops)) == len(tops),
+    text = found[0].queryText()
+    tops, offset = [], 0
+    while offset < text.characterCount:
+        line, start, end = text.getTextAtOffset(offset, reader.pyatspi.TEXT_BOUNDARY_LINE_START)
+        if end <= offset:
+            break
+        last = start + len(line.rstrip("\n")) - 1
+        tops.append(text.getRangeExtents(last, last + 1, reader.pyatspi.DESKTOP_COORDS)[1])
+        offset = end
+    check(len(tops) == 13 and tops == sorted(tops) and len(set(tops)) == len(tops),
           f"the help text's lines do not stand one below the other: {tops}")
     check(not help_window.description, "the help text is offered a second time, whole")
     reader.press(help_window, "push button", "موافق")
@@ -545,8 +557,14 @@ def check_replace_question(reader, frame, env, existing):
     check(any(existing in t for t in texts),
           f"the replace question does not name {existing!r} as written: {texts}")
     reader.press(box, "push button", "لا")
+    # The dialog comes back for another name; Cancel ends the save.
+    if not check(reader.wait_for(lambda: reader.windows() == [
+            ("frame", "Korvela"), ("dialog", "حفظ قائمة التشغيل")]),
+                 f"No in the replace question left {reader.windows()}"):
+        return
+    key(env, "Escape")
     check(reader.wait_for(lambda: reader.windows() == [("frame", "Korvela")]),
-          f"No in the replace question left {reader.windows()}")
+          f"Cancel after No left {reader.windows()}")
 
 
 def main():

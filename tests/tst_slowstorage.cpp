@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -54,12 +55,16 @@ private slots:
     void actionsKeptInOrder_data();
     void actionsKeptInOrder();
     void extensionBoxReadsTheFolderOncePerChange();
+    void readingThatFailsPartWayShowsNoneOfIt_data();
+    void readingThatFailsPartWayShowsNoneOfIt();
+    void entriesWithoutTypesListAsWithTypes();
     void exitWithAReadThatNeverReturnsEndsTheProcess();
     void exitWhileTheTreeLooksIntoAFolderThatNeverAnswersEndsTheProcess();
     void startBesideAVolumeWhoseSizeNeverComesOpensTheWindow();
     void startInTheProgramsFolder_data();
     void startInTheProgramsFolder();
     void saveIntoAFolderThatNeverAnswersCanBeLeft();
+    void executeBesideAFileListThatNeverAnswers();
     void leavingLetsASlowSaveEnd();
     void leavingDuringAStuckSaveLeavesNoVisibleFile_data();
     void leavingDuringAStuckSaveLeavesNoVisibleFile();
@@ -110,6 +115,7 @@ void TestSlowStorage::cleanup()
     // The slow folders' readings are let finish, so that none outlives its fixture.
     qunsetenv("KORVELA_SLOW_FOLDERS");
     qunsetenv("KORVELA_DENIED_FOLDERS");
+    qunsetenv("KORVELA_FAULTS");
     AccessibleControls::recordAnnouncements(nullptr);
     DiskPool::instance()->waitForDone();
     closeMainWindow();
@@ -436,6 +442,69 @@ void TestSlowStorage::extensionBoxReadsTheFolderOncePerChange()
     qunsetenv("KORVELA_COUNTED_FOLDERS");
 }
 
+void TestSlowStorage::readingThatFailsPartWayShowsNoneOfIt_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("input/output error after some entries")
+        << "readdir:EIO:3" << EIO << "خطأ في القراءة من القرص";
+    QTest::newRow("the share gone at the first entry")
+        << "readdir:ESTALE:0" << ESTALE << "انقطع الاتصال بالقرص أو بالخادم الذي يحمله";
+}
+
+// A folder whose reading fails part-way is not shown, not even in part: the list keeps the
+// folder before, and its band says why, in Arabic and in the system's words, and is told once.
+void TestSlowStorage::readingThatFailsPartWayShowsNoneOfIt()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+    qputenv("KORVELA_FAULTS", QFile::encodeName(m_dir->filePath("slow")) + '=' + fault.toUtf8());
+    QStringList said;
+    AccessibleControls::recordAnnouncements(&said);
+    clickFolder(folder("slow"));
+    QVERIFY(!listed(*file1()));
+    QCOMPARE(file1()->Path(), folder("fast"));
+    QCOMPARE(rows(), QStringList({"a.mp3", "b.mp3"}));
+    const QString sentence = QStringLiteral("تعذّرت قراءة المجلد «%1»: %2 (%3%4%5)")
+                                 .arg(BidiText::isolate(folder("slow")), reason, QChar(0x2068),
+                                      qt_error_string(error), QChar(0x2069));
+    QCOMPARE(file1()->bandLines(), QStringList{sentence});
+    QCOMPARE(file1()->readError(), sentence);
+    QCOMPARE(said, QStringList{sentence});
+
+    // The next listing asked for clears the band.
+    qunsetenv("KORVELA_FAULTS");
+    clickFolder(folder("slow"));
+    QVERIFY(listed(*file1()));
+    QCOMPARE(rows(), QStringList({"x.mp3", "y.mp3", "z.mp3"}));
+    QCOMPARE(file1()->bandLines(), QStringList());
+}
+
+// Where the file system gives no entry's type (DT_UNKNOWN), the list shows exactly what it
+// shows where it does: files and links to files, not folders, links to folders or broken links.
+void TestSlowStorage::entriesWithoutTypesListAsWithTypes()
+{
+    const QString mixed = m_dir->filePath("mixed");
+    QVERIFY(QDir().mkpath(mixed + "/folder.mp3"));
+    QVERIFY(TestFiles::writeFile(mixed + "/a.mp3"));
+    QVERIFY(TestFiles::writeFile(mixed + "/b.txt"));
+    QVERIFY(QFile::link(mixed + "/a.mp3", mixed + "/to file.mp3"));
+    QVERIFY(QFile::link(mixed + "/folder.mp3", mixed + "/to folder.mp3"));
+    QVERIFY(QFile::link(mixed + "/nothing", mixed + "/broken.mp3"));
+    const QStringList expected{"a.mp3", "b.txt", "to file.mp3"};
+    file1()->setPath(mixed);
+    QVERIFY(listed(*file1()));
+    QCOMPARE(rows(), expected);
+    qputenv("KORVELA_FAULTS", QFile::encodeName(mixed) + "=untyped");
+    file1()->setPath(folder("fast"));
+    QVERIFY(listed(*file1()));
+    file1()->setPath(mixed);
+    QVERIFY(listed(*file1()));
+    QCOMPARE(rows(), expected);
+}
+
 QString TestSlowStorage::runChild(const QString &mode, const QString &workingFolder,
                                   const QStringList &environment)
 {
@@ -520,6 +589,17 @@ void TestSlowStorage::saveIntoAFolderThatNeverAnswersCanBeLeft()
     const QString said = runChild("save", m_dir->path(), {"KORVELA_SLOW_FOLDERS=" + stuck + "=-1"});
     QCOMPARE(said, QStringLiteral("saving; closed"));
     QCOMPARE(QDir(stuck).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The file list's folder never answers: Execute opens the save dialog on the home folder all the
+// same, each time it is pressed.
+void TestSlowStorage::executeBesideAFileListThatNeverAnswers()
+{
+    // The child starts in the folder, so that the folder tree opens there and gives it to the
+    // file list too.
+    const QString stuck = QFileInfo(m_dir->filePath("stuck")).absoluteFilePath();
+    const QString said = runChild("execute", stuck, {"KORVELA_SLOW_FOLDERS=" + stuck + "=-1"});
+    QCOMPARE(said, QStringLiteral("home; home; done"));
 }
 
 // Leaving while a save goes on slowly (each write, sync, close and rename held back a little)
@@ -691,6 +771,31 @@ int childMain(int argc, char **argv, const char *mode)
             std::fflush(stdout);
             form1.close();
         });
+        return app.exec();
+    }
+    if (std::strcmp(mode, "execute") == 0) {
+        auto *file1 = form1.findChild<FileListBox *>("File1");
+        file1->setPath(QDir::toNativeSeparators(QDir::currentPath()));
+        // Cancel in each dialog.
+        SaveDialog::setNextFileName(QString());
+        SaveDialog::addNextFileName(QString());
+        int ended = 0;
+        QObject::connect(&form1, &Form1::exportFinished, &form1, [&] {
+            if (++ended == 1) {
+                form1.findChild<QPushButton *>("Command1")->click();
+                return;
+            }
+            for (const SaveDialog::Shown &shown : SaveDialog::shown()) {
+                std::fputs(shown.folder == QDir::toNativeSeparators(QDir::homePath())
+                               ? "home; "
+                               : qPrintable(shown.folder + "; "),
+                           stdout);
+            }
+            std::puts("done");
+            std::fflush(stdout);
+            form1.close();
+        });
+        form1.findChild<QPushButton *>("Command1")->click();
         return app.exec();
     }
     if (std::strncmp(mode, "dead-reads:", 11) == 0) {
