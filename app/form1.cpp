@@ -22,12 +22,17 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -41,15 +46,43 @@ QFont designFont(qreal pointSize)
     return AppSetup::designFont(QStringLiteral("MS Sans Serif"), pointSize);
 }
 
-// A caption of the window: a shadowed label in the design font, yellow shadow.
+// The colour a control shows on its container's ground.
+QColor groundOf(const QWidget *container)
+{
+    return container->palette().color(container->backgroundRole());
+}
+
+// A caption of the window: a shadowed label in the design font, yellow shadow. The design's
+// reds read on a light ground; on a dark scheme's ground the face is made to read there.
 Label3D *shadowedLabel(QWidget *parent, const QString &caption, quint32 face)
 {
     auto *label = new Label3D(parent);
     label->setCaption(caption);
     label->setFont(designFont(8.25));
-    label->setFacecolor(VbColor::fixed(face));
+    const QColor ground = groundOf(parent);
+    label->setFacecolor(VbColor::isDark(ground) ? VbColor::readableOn(VbColor::fixed(face), ground)
+                                                : VbColor::fixed(face));
     label->setShadowcolor(VbColor::fixed(0x0000FFFF));
     return label;
+}
+
+// An option's circle is filled with the colour of boxes, as dark as the frame's ground under a
+// dark scheme, where the unchecked circle vanished: there it is made to read on the ground, and
+// the checked mark on it.
+void makeCircleReadable(QRadioButton *option, const QColor &ground)
+{
+    if (!VbColor::isDark(ground))
+        return;
+    QPalette palette = option->palette();
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor circle = VbColor::readableOn(palette.color(group, QPalette::Base), ground);
+        palette.setColor(group, QPalette::Base, circle);
+        // The mark is drawn partly see-through: black or white, whichever reads on the circle.
+        palette.setColor(group, QPalette::Text,
+                         VbColor::isDark(circle) ? QColor(Qt::white) : QColor(Qt::black));
+    }
+    option->setPalette(palette);
 }
 
 void setBackground(QWidget *widget, quint32 colour)
@@ -143,6 +176,8 @@ void Form1::createControls()
     optA->setLayoutDirection(Qt::LeftToRight);
     optB->setLayoutDirection(Qt::LeftToRight);
     optA->setChecked(true);
+    makeCircleReadable(optA, groundOf(Frame3));
+    makeCircleReadable(optB, groundOf(Frame3));
     // Tab comes into the options on the checked one, as on Windows; the arrows move between
     // them.
     for (QRadioButton *option : {optA, optB}) {
@@ -175,6 +210,7 @@ void Form1::createControls()
     // pane. What its first text means is said after the name.
     Text1->setAccessibleName(Label3D1->caption().trimmed());
     Text1->setAccessibleDescription(QStringLiteral(". تعني كل الملفات"));
+    AccessibleControls::makeTextBox(Text1);
 
     // The folder tree has the focus when the window opens.
     ET->setFocus();
@@ -407,7 +443,28 @@ void Form1::check(const std::shared_ptr<Step> &step)
     // carried out in its turn, once its look is over.
     File1->checkPresent(this, step->names, [this, step](const FileListBox::Absence &absence) {
         step->absence = absence;
-        advance();
+        if (!step->all || absence.folderGone) {
+            advance();
+            return;
+        }
+        // Select all's names are sorted for the chosen files' list off the UI thread too.
+        using Sorted = std::pair<QStringList, std::vector<qsizetype>>;
+        auto *sorting = new QFutureWatcher<Sorted>(this);
+        connect(sorting, &QFutureWatcherBase::finished, this, [this, step, sorting] {
+            sorting->deleteLater();
+            std::tie(step->names, step->order) = sorting->result();
+            advance();
+        });
+        sorting->setFuture(QtConcurrent::run(
+            [names = step->names, absent = absence.names, locale = m_builder.selection().locale()] {
+                QStringList present = names;
+                if (!absent.isEmpty()) {
+                    const QSet<QString> gone(absent.cbegin(), absent.cend());
+                    present.removeIf([&](const QString &name) { return gone.contains(name); });
+                }
+                std::vector<qsizetype> order = Selection::nameOrder(present, locale);
+                return Sorted{std::move(present), std::move(order)};
+            }));
     });
 }
 
@@ -436,7 +493,9 @@ void Form1::advance()
 {
     while (!m_steps.empty()) {
         const std::shared_ptr<Step> next = m_steps.front();
-        if (next->kind == Step::Kind::Choose && !next->absence && !next->dropped)
+        const bool looked =
+            next->absence && (!next->all || next->absence->folderGone || next->order);
+        if (next->kind == Step::Kind::Choose && !looked && !next->dropped)
             return;
         m_steps.pop_front();
         if (next->kind == Step::Kind::Execute) {
@@ -498,7 +557,8 @@ void Form1::addChoice(const Step &choice)
 
     Outcome outcome = Outcome::done();
     if (choice.all)
-        outcome = m_builder.addAllFiles(choice.folder, present);
+        outcome =
+            m_builder.addAllFiles(choice.folder, present, choice.order ? &*choice.order : nullptr);
     else if (!present.isEmpty())
         outcome = m_builder.addChosenFile(choice.folder, present.constFirst());
     if (!outcome.message.isEmpty())

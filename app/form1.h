@@ -85,6 +85,8 @@ private:
         QStringList names;
         bool all = false;
         std::optional<FileListBox::Absence> absence; // once the files have been looked at
+        // Select all's files in the order of the chosen files' list, found off the UI thread.
+        std::optional<std::vector<qsizetype>> order;
         bool dropped = false; // the folder it was taken on was left, or could not be read
     };
     std::shared_ptr<Step> addStep(Step::Kind kind, bool all = false);
