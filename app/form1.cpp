@@ -625,7 +625,7 @@ void Form1::exportPlaylist()
     PlaylistType type = PlaylistType::M3u;
     if (!playlist.outcome(type).ok()) {
         if (!offerUtf8Playlist(playlist)) {
-            emit exportFinished();
+            endExport(QStringLiteral("لم تُحفظ قائمة التشغيل."));
             return;
         }
         type = PlaylistType::M3u8;
@@ -634,63 +634,171 @@ void Form1::exportPlaylist()
     // Every look at the disk, the dialog's start folder, whether the file is there and the
     // writing, runs off the UI thread; the steps follow one another from the event loop.
     m_exporting = true;
-    // The dialog opens on the folder asked for last (it does not wait for one that does not
-    // answer).
-    Coco->setInitialDir(File1->folderAsked());
+    // The dialog opens on the folder of the last save of this run, or else on the folder asked
+    // for last (it does not wait for one that does not answer).
+    Coco->setInitialDir(m_lastSaveFolder.isEmpty() ? File1->folderAsked() : m_lastSaveFolder);
     Coco->setTypeIndex(int(type));
-    Coco->prepare([this, playlist] {
-        if (!Coco->ShowSave()) {
-            endExport();
+    Coco->prepare([this, playlist] { askTarget(playlist); });
+}
+
+void Form1::askTarget(const EncodedPlaylist &playlist)
+{
+    if (!Coco->ShowSave()) {
+        endExport(QStringLiteral("أُلغي حفظ قائمة التشغيل."));
+        return;
+    }
+    // The dialog comes back, where the user left it, after what is told.
+    const auto askAgain = [this, playlist](const QString &message) {
+        if (message.isEmpty()) {
+            QMetaObject::invokeMethod(
+                this, [this, playlist] { askTarget(playlist); }, Qt::QueuedConnection);
             return;
         }
-        const QString target =
-            PlaylistTypes::targetName(Coco->FileName(), PlaylistType(Coco->typeIndex()));
-        // The name's suffix decides the type: a playlist refused as ".m3u" is refused again.
-        const PlaylistType type = PlaylistTypes::typeOf(target);
-        if (!playlist.outcome(type).ok()) {
-            tell(playlist.outcome(type));
-            endExport();
-            return;
-        }
-        const QByteArray &bytes = playlist.bytes(type);
+        m_messages->ask(programName, message, QMessageBox::Ok, QMessageBox::Ok,
+                        QMessageBox::Warning,
+                        [this, playlist](QMessageBox::StandardButton) { askTarget(playlist); });
+    };
+    const SaveName chosen = Coco->chosen();
+    switch (chosen.kind) {
+    case SaveName::Kind::Nothing:
+        askAgain({});
+        return;
+    case SaveName::Kind::Filter:
+        // Only a dialog that does not filter by it gives a pattern back.
+        askAgain(QStringLiteral("«%1» ليس اسم ملف: لا يكون في اسم الملف «*» ولا «?».")
+                     .arg(BidiText::isolate(chosen.pattern)));
+        return;
+    case SaveName::Kind::Folder:
+    case SaveName::Kind::File:
+        break;
+    }
+
+    // A name typed that names a folder opens it; so does a name ending in a separator, which
+    // is said not to exist when it does not.
+    struct Look
+    {
+        bool folder = false;
+        bool targetExists = false;
+    };
+    showSaving(true);
+    onDisk(
+        this,
+        [chosen] {
+            return Look{QFileInfo(chosen.path).isDir(), !chosen.target.isEmpty() &&
+                                                            QFileInfo::exists(chosen.target) &&
+                                                            !QFileInfo(chosen.target).isDir()};
+        },
+        [this, playlist, chosen, askAgain](const Look &look) {
+            showSaving(false);
+            if (look.folder) {
+                Coco->openFolder(chosen.path);
+                askAgain({});
+                return;
+            }
+            if (chosen.kind == SaveName::Kind::Folder) {
+                askAgain(QStringLiteral("المجلد «%1» غير موجود.")
+                             .arg(BidiText::isolate(QDir::toNativeSeparators(chosen.path))));
+                return;
+            }
+            QString target = QDir::toNativeSeparators(chosen.target);
+            // The name's suffix decides the type.
+            PlaylistType type = PlaylistTypes::typeOf(target);
+            if (!playlist.outcome(type).ok()) {
+                if (type == PlaylistType::M3u && playlist.outcome(PlaylistType::M3u8).ok()) {
+                    // A name with the other suffix mends it: offered, or the dialog comes back.
+                    if (!offerUtf8Playlist(playlist)) {
+                        askAgain({});
+                        return;
+                    }
+                    type = PlaylistType::M3u8;
+                    target.chop(chosen.suffix.size());
+                    target += PlaylistTypes::suffix(type);
+                    Coco->setTypeIndex(int(type));
+                    write(playlist, target, type, std::nullopt);
+                    return;
+                }
+                if (type == PlaylistType::M3u8 && playlist.outcome(PlaylistType::M3u).ok()) {
+                    askAgain(playlist.outcome(type).message);
+                    return;
+                }
+                tell(playlist.outcome(type));
+                endExport(QStringLiteral("لم تُحفظ قائمة التشغيل."));
+                return;
+            }
+            write(playlist, target, type, look.targetExists);
+        });
+}
+
+void Form1::write(const EncodedPlaylist &playlist, const QString &target, PlaylistType type,
+                  std::optional<bool> exists)
+{
+    if (!exists) {
+        // The name changed since the look: whether that file is there is asked again.
         showSaving(true);
         onDisk(
             this, [target] { return QFileInfo::exists(target) && !QFileInfo(target).isDir(); },
-            [this, bytes, target](bool exists) {
+            [this, playlist, target, type](bool there) {
                 showSaving(false);
-                if (exists) {
-                    const auto answer = Messages::ask(
-                        this, programName,
-                        QStringLiteral("الملف «%1» موجود. هل تريد استبداله بقائمة التشغيل الجديدة؟")
-                            .arg(BidiText::isolate(target)),
-                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Question);
-                    if (answer != QMessageBox::Yes) {
-                        endExport();
-                        return;
-                    }
-                }
-                showSaving(true);
-                onDisk(
-                    this, [bytes, target] { return PlaylistExport::write(bytes, target); },
-                    [this, target](const Outcome &written) {
-                        showSaving(false);
-                        tell(written);
-                        if (written.status != Outcome::Status::Failed) {
-                            AccessibleControls::announce(
-                                this, QStringLiteral("حُفظت قائمة التشغيل في «%1».")
-                                          .arg(BidiText::isolate(target)));
-                        }
-                        File1->Refresh();
-                        endExport();
-                    });
+                write(playlist, target, type, there);
             });
-    });
+        return;
+    }
+    if (*exists) {
+        const auto answer = Messages::ask(
+            this, programName,
+            QStringLiteral("الملف «%1» موجود. هل تريد استبداله بقائمة التشغيل الجديدة؟")
+                .arg(BidiText::isolate(target)),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Question);
+        if (answer != QMessageBox::Yes) {
+            // Another name, in the dialog where the user left it.
+            askTarget(playlist);
+            return;
+        }
+    }
+    const QByteArray &bytes = playlist.bytes(type);
+    const bool replacing = *exists;
+    showSaving(true);
+    onDisk(
+        this, [bytes, target] { return PlaylistExport::write(bytes, target); },
+        [this, playlist, target, replacing](const Outcome &written) {
+            showSaving(false);
+            const QString shown = BidiText::isolate(target);
+            if (written.status == Outcome::Status::Failed) {
+                File1->Refresh();
+                if (written.elsewhereMends) {
+                    // Another name or folder may do: the dialog comes back after the message.
+                    m_messages->ask(
+                        programName, written.message, QMessageBox::Ok, QMessageBox::Ok,
+                        QMessageBox::Critical,
+                        [this, playlist](QMessageBox::StandardButton) { askTarget(playlist); });
+                    announceSave(QStringLiteral("لم تُحفظ قائمة التشغيل في «%1».").arg(shown));
+                    return;
+                }
+                tell(written);
+                endExport(QStringLiteral("لم تُحفظ قائمة التشغيل في «%1».").arg(shown));
+                return;
+            }
+            tell(written);
+            m_lastSaveFolder = QFileInfo(target).absolutePath();
+            File1->Refresh();
+            endExport(replacing ? QStringLiteral("حُفظت قائمة التشغيل في «%1» مكان الملف الذي كان "
+                                                 "بهذا الاسم.")
+                                      .arg(shown)
+                                : QStringLiteral("حُفظت قائمة التشغيل في «%1».").arg(shown));
+        });
 }
 
-void Form1::endExport()
+void Form1::endExport(const QString &announcement)
 {
     m_exporting = false;
+    announceSave(announcement);
     emit exportFinished();
+}
+
+void Form1::announceSave(const QString &text)
+{
+    AccessibleControls::announce(this, text);
+    emit saveAnnounced(text);
 }
 
 void Form1::showSaving(bool saving)

@@ -747,9 +747,16 @@ void SaveFileDialog::accept()
         });
 }
 
+QString SaveFileDialog::fileName() const
+{
+    return m_name->text();
+}
+
 void SaveFileDialog::setFileName(const QString &name)
 {
+    // Selected, as Windows' dialog shows a name it comes back with: typing replaces it.
     m_name->setText(name);
+    m_name->selectAll();
 }
 
 bool SaveFileDialog::eventFilter(QObject *watched, QEvent *event)

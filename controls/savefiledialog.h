@@ -44,7 +44,8 @@ public:
 
     QString folder() const { return m_folder; } // the folder shown, in Qt's form
     QString selectedFile() const { return m_selected; }
-    // The name shown in the name box as the dialog opens.
+    // The name in the name box: set, the name shown as the dialog opens.
+    QString fileName() const;
     void setFileName(const QString &name);
     int typeIndex() const;
     // Whether a folder is being read, a name typed is being checked or a folder being made.

@@ -280,7 +280,16 @@ Outcome encode(const Selection &selection, QByteArray *bytes, PlaylistType type,
 Outcome write(const QByteArray &bytes, const QString &target)
 {
     const FileWriter::Failure failure = FileWriter::writeWhole(bytes, target);
-    return failure.failed() ? writeFailed(target, failure) : Outcome::done();
+    if (!failure.failed())
+        return Outcome::done();
+    Outcome failed = writeFailed(target, failure);
+    // No file could be made there, or only its name was refused (too long, say): another name
+    // or folder may do. A failure while writing, or for want of room, no other name mends.
+    using Step = FileWriter::Failure::Step;
+    failed.elsewhereMends = !failure.inPlace &&
+                            (failure.step == Step::Create || failure.step == Step::Replace) &&
+                            !isOneOf(failure.number, {ENOSPC, EFBIG, noQuota});
+    return failed;
 }
 
 } // namespace PlaylistExport

@@ -254,6 +254,7 @@ void TestDialogs::questionsAsShown()
     } else {
         SaveDialog::setNextFileName(root.filePath(QStringLiteral("list")));
         QVERIFY(executed(form));
+        SaveDialog::setNextFileName(std::nullopt);
     }
 
     QVERIFY2(driver.finished() && driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));

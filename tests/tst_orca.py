@@ -183,11 +183,12 @@ def walk(speech, env, korvela, existing):
     name = os.path.basename(existing)
     step(speech, env, ["Return"], ["alert Korvela", name, "موجود", "لا push button"],
          "the question before replacing a playlist")
-    step(speech, env, ["Return"], ["Korvela frame", "نفذ push button"], "No")
-    # Saved under a new name: the result is told.
-    step(speech, env, ["space"], ["حفظ قائمة التشغيل dialog"], "Execute again")
+    # No: the dialog comes back with the name typed, for another name.
+    step(speech, env, ["Return"], ["حفظ قائمة التشغيل dialog"], "No")
     speech.settle()
+    # Saved under a new name: the result is told.
     fresh = os.path.join(os.path.dirname(existing), "fresh")
+    subprocess.run(["xdotool", "key", "ctrl+a"], env=env, timeout=30, check=True)
     subprocess.run(["xdotool", "type", "--delay", "5", fresh], env=env, timeout=30, check=True)
     step(speech, env, ["Return"], ["حُفظت قائمة التشغيل في", "fresh.m3u"], "saving")
     check(os.path.exists(fresh + ".m3u"), "the playlist was not written")

@@ -557,8 +557,14 @@ def check_replace_question(reader, frame, env, existing):
     check(any(existing in t for t in texts),
           f"the replace question does not name {existing!r} as written: {texts}")
     reader.press(box, "push button", "لا")
+    # The dialog comes back for another name; Cancel ends the save.
+    if not check(reader.wait_for(lambda: reader.windows() == [
+            ("frame", "Korvela"), ("dialog", "حفظ قائمة التشغيل")]),
+                 f"No in the replace question left {reader.windows()}"):
+        return
+    key(env, "Escape")
     check(reader.wait_for(lambda: reader.windows() == [("frame", "Korvela")]),
-          f"No in the replace question left {reader.windows()}")
+          f"Cancel after No left {reader.windows()}")
 
 
 def main():

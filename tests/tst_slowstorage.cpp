@@ -64,6 +64,7 @@ private slots:
     void startInTheProgramsFolder_data();
     void startInTheProgramsFolder();
     void saveIntoAFolderThatNeverAnswersCanBeLeft();
+    void executeBesideAFileListThatNeverAnswers();
     void leavingLetsASlowSaveEnd();
     void leavingDuringAStuckSaveLeavesNoVisibleFile_data();
     void leavingDuringAStuckSaveLeavesNoVisibleFile();
@@ -590,6 +591,17 @@ void TestSlowStorage::saveIntoAFolderThatNeverAnswersCanBeLeft()
     QCOMPARE(QDir(stuck).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
+// The file list's folder never answers: Execute opens the save dialog on the home folder all the
+// same, each time it is pressed.
+void TestSlowStorage::executeBesideAFileListThatNeverAnswers()
+{
+    // The child starts in the folder, so that the folder tree opens there and gives it to the
+    // file list too.
+    const QString stuck = QFileInfo(m_dir->filePath("stuck")).absoluteFilePath();
+    const QString said = runChild("execute", stuck, {"KORVELA_SLOW_FOLDERS=" + stuck + "=-1"});
+    QCOMPARE(said, QStringLiteral("home; home; done"));
+}
+
 // Leaving while a save goes on slowly (each write, sync, close and rename held back a little)
 // waits for it: the new playlist is whole, and nothing else is left.
 void TestSlowStorage::leavingLetsASlowSaveEnd()
@@ -759,6 +771,31 @@ int childMain(int argc, char **argv, const char *mode)
             std::fflush(stdout);
             form1.close();
         });
+        return app.exec();
+    }
+    if (std::strcmp(mode, "execute") == 0) {
+        auto *file1 = form1.findChild<FileListBox *>("File1");
+        file1->setPath(QDir::toNativeSeparators(QDir::currentPath()));
+        // Cancel in each dialog.
+        SaveDialog::setNextFileName(QString());
+        SaveDialog::addNextFileName(QString());
+        int ended = 0;
+        QObject::connect(&form1, &Form1::exportFinished, &form1, [&] {
+            if (++ended == 1) {
+                form1.findChild<QPushButton *>("Command1")->click();
+                return;
+            }
+            for (const SaveDialog::Shown &shown : SaveDialog::shown()) {
+                std::fputs(shown.folder == QDir::toNativeSeparators(QDir::homePath())
+                               ? "home; "
+                               : qPrintable(shown.folder + "; "),
+                           stdout);
+            }
+            std::puts("done");
+            std::fflush(stdout);
+            form1.close();
+        });
+        form1.findChild<QPushButton *>("Command1")->click();
         return app.exec();
     }
     if (std::strncmp(mode, "dead-reads:", 11) == 0) {
