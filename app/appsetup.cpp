@@ -1,6 +1,7 @@
 #include "appsetup.h"
 
 #include "deferredicon.h"
+#include "filewriter.h"
 #include "icons.h"
 #include "ownpictures.h"
 
@@ -168,6 +169,10 @@ void apply(QApplication &app)
     // write fails with "file too large", and the save says so and keeps any earlier playlist.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+    // Leaving lets a save under way end, or remove its temporary file, for about a second;
+    // never longer, since a save may be waiting on a disk that never answers.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
+                     [] { FileWriter::waitForWrites(1000); });
     // The window's own 32-pixel icon, and the drawings of the other sizes for title bars,
     // task switchers and scaled screens that ask for them; read when they are first asked for.
     // A window hands the window system every size its icon has when it is made, so the first

@@ -22,12 +22,17 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -41,15 +46,43 @@ QFont designFont(qreal pointSize)
     return AppSetup::designFont(QStringLiteral("MS Sans Serif"), pointSize);
 }
 
-// A caption of the window: a shadowed label in the design font, yellow shadow.
+// The colour a control shows on its container's ground.
+QColor groundOf(const QWidget *container)
+{
+    return container->palette().color(container->backgroundRole());
+}
+
+// A caption of the window: a shadowed label in the design font, yellow shadow. The design's
+// reds read on a light ground; on a dark scheme's ground the face is made to read there.
 Label3D *shadowedLabel(QWidget *parent, const QString &caption, quint32 face)
 {
     auto *label = new Label3D(parent);
     label->setCaption(caption);
     label->setFont(designFont(8.25));
-    label->setFacecolor(VbColor::fixed(face));
+    const QColor ground = groundOf(parent);
+    label->setFacecolor(VbColor::isDark(ground) ? VbColor::readableOn(VbColor::fixed(face), ground)
+                                                : VbColor::fixed(face));
     label->setShadowcolor(VbColor::fixed(0x0000FFFF));
     return label;
+}
+
+// An option's circle is filled with the colour of boxes, as dark as the frame's ground under a
+// dark scheme, where the unchecked circle vanished: there it is made to read on the ground, and
+// the checked mark on it.
+void makeCircleReadable(QRadioButton *option, const QColor &ground)
+{
+    if (!VbColor::isDark(ground))
+        return;
+    QPalette palette = option->palette();
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor circle = VbColor::readableOn(palette.color(group, QPalette::Base), ground);
+        palette.setColor(group, QPalette::Base, circle);
+        // The mark is drawn partly see-through: black or white, whichever reads on the circle.
+        palette.setColor(group, QPalette::Text,
+                         VbColor::isDark(circle) ? QColor(Qt::white) : QColor(Qt::black));
+    }
+    option->setPalette(palette);
 }
 
 void setBackground(QWidget *widget, quint32 colour)
@@ -143,6 +176,8 @@ void Form1::createControls()
     optA->setLayoutDirection(Qt::LeftToRight);
     optB->setLayoutDirection(Qt::LeftToRight);
     optA->setChecked(true);
+    makeCircleReadable(optA, groundOf(Frame3));
+    makeCircleReadable(optB, groundOf(Frame3));
     // Tab comes into the options on the checked one, as on Windows; the arrows move between
     // them.
     for (QRadioButton *option : {optA, optB}) {
@@ -175,6 +210,7 @@ void Form1::createControls()
     // pane. What its first text means is said after the name.
     Text1->setAccessibleName(Label3D1->caption().trimmed());
     Text1->setAccessibleDescription(QStringLiteral(". تعني كل الملفات"));
+    AccessibleControls::makeTextBox(Text1);
 
     // The folder tree has the focus when the window opens.
     ET->setFocus();
@@ -407,7 +443,28 @@ void Form1::check(const std::shared_ptr<Step> &step)
     // carried out in its turn, once its look is over.
     File1->checkPresent(this, step->names, [this, step](const FileListBox::Absence &absence) {
         step->absence = absence;
-        advance();
+        if (!step->all || absence.folderGone) {
+            advance();
+            return;
+        }
+        // Select all's names are sorted for the chosen files' list off the UI thread too.
+        using Sorted = std::pair<QStringList, std::vector<qsizetype>>;
+        auto *sorting = new QFutureWatcher<Sorted>(this);
+        connect(sorting, &QFutureWatcherBase::finished, this, [this, step, sorting] {
+            sorting->deleteLater();
+            std::tie(step->names, step->order) = sorting->result();
+            advance();
+        });
+        sorting->setFuture(QtConcurrent::run(
+            [names = step->names, absent = absence.names, locale = m_builder.selection().locale()] {
+                QStringList present = names;
+                if (!absent.isEmpty()) {
+                    const QSet<QString> gone(absent.cbegin(), absent.cend());
+                    present.removeIf([&](const QString &name) { return gone.contains(name); });
+                }
+                std::vector<qsizetype> order = Selection::nameOrder(present, locale);
+                return Sorted{std::move(present), std::move(order)};
+            }));
     });
 }
 
@@ -436,7 +493,9 @@ void Form1::advance()
 {
     while (!m_steps.empty()) {
         const std::shared_ptr<Step> next = m_steps.front();
-        if (next->kind == Step::Kind::Choose && !next->absence && !next->dropped)
+        const bool looked =
+            next->absence && (!next->all || next->absence->folderGone || next->order);
+        if (next->kind == Step::Kind::Choose && !looked && !next->dropped)
             return;
         m_steps.pop_front();
         if (next->kind == Step::Kind::Execute) {
@@ -498,7 +557,8 @@ void Form1::addChoice(const Step &choice)
 
     Outcome outcome = Outcome::done();
     if (choice.all)
-        outcome = m_builder.addAllFiles(choice.folder, present);
+        outcome =
+            m_builder.addAllFiles(choice.folder, present, choice.order ? &*choice.order : nullptr);
     else if (!present.isEmpty())
         outcome = m_builder.addChosenFile(choice.folder, present.constFirst());
     if (!outcome.message.isEmpty())
@@ -565,7 +625,7 @@ void Form1::exportPlaylist()
     PlaylistType type = PlaylistType::M3u;
     if (!playlist.outcome(type).ok()) {
         if (!offerUtf8Playlist(playlist)) {
-            emit exportFinished();
+            endExport(QStringLiteral("لم تُحفظ قائمة التشغيل."));
             return;
         }
         type = PlaylistType::M3u8;
@@ -574,63 +634,171 @@ void Form1::exportPlaylist()
     // Every look at the disk, the dialog's start folder, whether the file is there and the
     // writing, runs off the UI thread; the steps follow one another from the event loop.
     m_exporting = true;
-    // The dialog opens on the folder asked for last (it does not wait for one that does not
-    // answer).
-    Coco->setInitialDir(File1->folderAsked());
+    // The dialog opens on the folder of the last save of this run, or else on the folder asked
+    // for last (it does not wait for one that does not answer).
+    Coco->setInitialDir(m_lastSaveFolder.isEmpty() ? File1->folderAsked() : m_lastSaveFolder);
     Coco->setTypeIndex(int(type));
-    Coco->prepare([this, playlist] {
-        if (!Coco->ShowSave()) {
-            endExport();
+    Coco->prepare([this, playlist] { askTarget(playlist); });
+}
+
+void Form1::askTarget(const EncodedPlaylist &playlist)
+{
+    if (!Coco->ShowSave()) {
+        endExport(QStringLiteral("أُلغي حفظ قائمة التشغيل."));
+        return;
+    }
+    // The dialog comes back, where the user left it, after what is told.
+    const auto askAgain = [this, playlist](const QString &message) {
+        if (message.isEmpty()) {
+            QMetaObject::invokeMethod(
+                this, [this, playlist] { askTarget(playlist); }, Qt::QueuedConnection);
             return;
         }
-        const QString target =
-            PlaylistTypes::targetName(Coco->FileName(), PlaylistType(Coco->typeIndex()));
-        // The name's suffix decides the type: a playlist refused as ".m3u" is refused again.
-        const PlaylistType type = PlaylistTypes::typeOf(target);
-        if (!playlist.outcome(type).ok()) {
-            tell(playlist.outcome(type));
-            endExport();
-            return;
-        }
-        const QByteArray &bytes = playlist.bytes(type);
+        m_messages->ask(programName, message, QMessageBox::Ok, QMessageBox::Ok,
+                        QMessageBox::Warning,
+                        [this, playlist](QMessageBox::StandardButton) { askTarget(playlist); });
+    };
+    const SaveName chosen = Coco->chosen();
+    switch (chosen.kind) {
+    case SaveName::Kind::Nothing:
+        askAgain({});
+        return;
+    case SaveName::Kind::Filter:
+        // Only a dialog that does not filter by it gives a pattern back.
+        askAgain(QStringLiteral("«%1» ليس اسم ملف: لا يكون في اسم الملف «*» ولا «?».")
+                     .arg(BidiText::isolate(chosen.pattern)));
+        return;
+    case SaveName::Kind::Folder:
+    case SaveName::Kind::File:
+        break;
+    }
+
+    // A name typed that names a folder opens it; so does a name ending in a separator, which
+    // is said not to exist when it does not.
+    struct Look
+    {
+        bool folder = false;
+        bool targetExists = false;
+    };
+    showSaving(true);
+    onDisk(
+        this,
+        [chosen] {
+            return Look{QFileInfo(chosen.path).isDir(), !chosen.target.isEmpty() &&
+                                                            QFileInfo::exists(chosen.target) &&
+                                                            !QFileInfo(chosen.target).isDir()};
+        },
+        [this, playlist, chosen, askAgain](const Look &look) {
+            showSaving(false);
+            if (look.folder) {
+                Coco->openFolder(chosen.path);
+                askAgain({});
+                return;
+            }
+            if (chosen.kind == SaveName::Kind::Folder) {
+                askAgain(QStringLiteral("المجلد «%1» غير موجود.")
+                             .arg(BidiText::isolate(QDir::toNativeSeparators(chosen.path))));
+                return;
+            }
+            QString target = QDir::toNativeSeparators(chosen.target);
+            // The name's suffix decides the type.
+            PlaylistType type = PlaylistTypes::typeOf(target);
+            if (!playlist.outcome(type).ok()) {
+                if (type == PlaylistType::M3u && playlist.outcome(PlaylistType::M3u8).ok()) {
+                    // A name with the other suffix mends it: offered, or the dialog comes back.
+                    if (!offerUtf8Playlist(playlist)) {
+                        askAgain({});
+                        return;
+                    }
+                    type = PlaylistType::M3u8;
+                    target.chop(chosen.suffix.size());
+                    target += PlaylistTypes::suffix(type);
+                    Coco->setTypeIndex(int(type));
+                    write(playlist, target, type, std::nullopt);
+                    return;
+                }
+                if (type == PlaylistType::M3u8 && playlist.outcome(PlaylistType::M3u).ok()) {
+                    askAgain(playlist.outcome(type).message);
+                    return;
+                }
+                tell(playlist.outcome(type));
+                endExport(QStringLiteral("لم تُحفظ قائمة التشغيل."));
+                return;
+            }
+            write(playlist, target, type, look.targetExists);
+        });
+}
+
+void Form1::write(const EncodedPlaylist &playlist, const QString &target, PlaylistType type,
+                  std::optional<bool> exists)
+{
+    if (!exists) {
+        // The name changed since the look: whether that file is there is asked again.
         showSaving(true);
         onDisk(
             this, [target] { return QFileInfo::exists(target) && !QFileInfo(target).isDir(); },
-            [this, bytes, target](bool exists) {
+            [this, playlist, target, type](bool there) {
                 showSaving(false);
-                if (exists) {
-                    const auto answer = Messages::ask(
-                        this, programName,
-                        QStringLiteral("الملف «%1» موجود. هل تريد استبداله بقائمة التشغيل الجديدة؟")
-                            .arg(BidiText::isolate(target)),
-                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Question);
-                    if (answer != QMessageBox::Yes) {
-                        endExport();
-                        return;
-                    }
-                }
-                showSaving(true);
-                onDisk(
-                    this, [bytes, target] { return PlaylistExport::write(bytes, target); },
-                    [this, target](const Outcome &written) {
-                        showSaving(false);
-                        tell(written);
-                        if (written.status != Outcome::Status::Failed) {
-                            AccessibleControls::announce(
-                                this, QStringLiteral("حُفظت قائمة التشغيل في «%1».")
-                                          .arg(BidiText::isolate(target)));
-                        }
-                        File1->Refresh();
-                        endExport();
-                    });
+                write(playlist, target, type, there);
             });
-    });
+        return;
+    }
+    if (*exists) {
+        const auto answer = Messages::ask(
+            this, programName,
+            QStringLiteral("الملف «%1» موجود. هل تريد استبداله بقائمة التشغيل الجديدة؟")
+                .arg(BidiText::isolate(target)),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Question);
+        if (answer != QMessageBox::Yes) {
+            // Another name, in the dialog where the user left it.
+            askTarget(playlist);
+            return;
+        }
+    }
+    const QByteArray &bytes = playlist.bytes(type);
+    const bool replacing = *exists;
+    showSaving(true);
+    onDisk(
+        this, [bytes, target] { return PlaylistExport::write(bytes, target); },
+        [this, playlist, target, replacing](const Outcome &written) {
+            showSaving(false);
+            const QString shown = BidiText::isolate(target);
+            if (written.status == Outcome::Status::Failed) {
+                File1->Refresh();
+                if (written.elsewhereMends) {
+                    // Another name or folder may do: the dialog comes back after the message.
+                    m_messages->ask(
+                        programName, written.message, QMessageBox::Ok, QMessageBox::Ok,
+                        QMessageBox::Critical,
+                        [this, playlist](QMessageBox::StandardButton) { askTarget(playlist); });
+                    announceSave(QStringLiteral("لم تُحفظ قائمة التشغيل في «%1».").arg(shown));
+                    return;
+                }
+                tell(written);
+                endExport(QStringLiteral("لم تُحفظ قائمة التشغيل في «%1».").arg(shown));
+                return;
+            }
+            tell(written);
+            m_lastSaveFolder = QFileInfo(target).absolutePath();
+            File1->Refresh();
+            endExport(replacing ? QStringLiteral("حُفظت قائمة التشغيل في «%1» مكان الملف الذي كان "
+                                                 "بهذا الاسم.")
+                                      .arg(shown)
+                                : QStringLiteral("حُفظت قائمة التشغيل في «%1».").arg(shown));
+        });
 }
 
-void Form1::endExport()
+void Form1::endExport(const QString &announcement)
 {
     m_exporting = false;
+    announceSave(announcement);
     emit exportFinished();
+}
+
+void Form1::announceSave(const QString &text)
+{
+    AccessibleControls::announce(this, text);
+    emit saveAnnounced(text);
 }
 
 void Form1::showSaving(bool saving)

@@ -49,6 +49,8 @@ signals:
     // Files chosen in the file list (a double-click, Enter, Select all) have been added, or
     // refused (for tests and the benchmark).
     void filesChosen();
+    // What screen-reader users were told of how a save went (for tests).
+    void saveAnnounced(const QString &text);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -85,6 +87,8 @@ private:
         QStringList names;
         bool all = false;
         std::optional<FileListBox::Absence> absence; // once the files have been looked at
+        // Select all's files in the order of the chosen files' list, found off the UI thread.
+        std::optional<std::vector<qsizetype>> order;
         bool dropped = false; // the folder it was taken on was left, or could not be read
     };
     std::shared_ptr<Step> addStep(Step::Kind kind, bool all = false);
@@ -98,9 +102,18 @@ private:
     void exportPlaylist();
     void announceCount();
     void showSaving(bool saving);
-    // The export started by Execute is over, whichever way it went.
-    void endExport();
+    // Shows the save dialog for the playlist, and again, where the user left it, after each
+    // answer that another name or folder mends; then writes the file chosen.
+    void askTarget(const EncodedPlaylist &playlist);
+    // Writes the playlist to `target` as `type`, once asked whether to replace the file when it
+    // exists (`exists`: whether it did when last looked at; unknown, it is looked at again).
+    void write(const EncodedPlaylist &playlist, const QString &target, PlaylistType type,
+               std::optional<bool> exists);
+    // The export started by Execute is over, whichever way it went; screen-reader users hear
+    // `announcement`, how it went.
+    void endExport(const QString &announcement);
     void tell(const Outcome &outcome);
+    void announceSave(const QString &text);
     // Tells why the playlist cannot be an ".m3u" and, when a UTF-8 playlist can hold it, asks
     // whether to save one instead. True for Yes.
     bool offerUtf8Playlist(const EncodedPlaylist &playlist);
@@ -118,6 +131,8 @@ private:
     bool m_folderAsked = false;
     // Whether an export is under way (from its dialog to the end of the writing).
     bool m_exporting = false;
+    // The folder of the last playlist saved in this run, where the save dialog opens next.
+    QString m_lastSaveFolder;
     MessageQueue *m_messages = nullptr;
     // Steps not yet carried out, oldest first.
     std::deque<std::shared_ptr<Step>> m_steps;

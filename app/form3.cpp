@@ -100,9 +100,6 @@ void Form3::print(const QString &text)
     const int lineHeight = fontMetrics().height();
     QString line;
     const auto endLine = [&] {
-        // A screen reader reads what the window shows line by line, each where it stands.
-        AccessibleControls::addTextLine(this, line,
-                                        QRect(0, m_printPosition.y(), width(), lineHeight));
         m_printed.append({m_printPosition, line});
         line.clear();
         // A new line begins at the leading edge.
@@ -121,7 +118,22 @@ void Form3::print(const QString &text)
     }
     // The print ends with a line break of its own, so the next print starts below.
     endLine();
+    // A screen reader reads what the window shows whole, and line by line where each stands.
+    QList<AccessibleControls::DrawnLine> shown;
+    for (const PrintedLine &printed : std::as_const(m_printed))
+        shown.append({printed.text, lineRect(printed)});
+    AccessibleControls::showDrawnText(this, shown);
     update();
+}
+
+QRect Form3::lineRect(const PrintedLine &printed) const
+{
+    QRect line(0, printed.position.y(), width(), fontMetrics().height());
+    if (layoutDirection() == Qt::RightToLeft)
+        line.setRight(line.right() - printed.position.x());
+    else
+        line.setLeft(printed.position.x());
+    return line;
 }
 
 void Form3::focusWindowChanged(QWindow *focusWindow)
@@ -155,13 +167,8 @@ void Form3::paintEvent(QPaintEvent *)
     painter.setLayoutDirection(layoutDirection());
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
-    const int lineHeight = fontMetrics().height();
     for (const PrintedLine &printed : std::as_const(m_printed)) {
-        QRect line(0, printed.position.y(), width(), lineHeight);
-        if (layoutDirection() == Qt::RightToLeft)
-            line.setRight(line.right() - printed.position.x());
-        else
-            line.setLeft(printed.position.x());
-        painter.drawText(line, Qt::AlignLeading | Qt::AlignTop | Qt::TextSingleLine, printed.text);
+        painter.drawText(lineRect(printed), Qt::AlignLeading | Qt::AlignTop | Qt::TextSingleLine,
+                         printed.text);
     }
 }

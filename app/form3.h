@@ -52,6 +52,8 @@ private slots:
 
 private:
     void focusWindowChanged(QWindow *focusWindow);
+    // Where a printed line is drawn.
+    QRect lineRect(const PrintedLine &printed) const;
 
     QPointer<QWidget> m_aboutWindow;
     // The program's window that had the focus last; null while another program has it.

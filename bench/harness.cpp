@@ -11,6 +11,14 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+Stall stallOf(const std::vector<double> &longest)
+{
+    if (longest.empty())
+        return {};
+    const auto [least, most] = std::minmax_element(longest.begin(), longest.end());
+    return {*least, median(longest), *most, int(longest.size())};
+}
+
 Samples sample(int runs, const Side &subject, const Side &baseline, bool warmUp)
 {
     if (warmUp) {
@@ -42,7 +50,7 @@ Comparison compare(const Samples &samples, size_t subjectMark, size_t baselineMa
         baselineMs.push_back(b);
         ratios.push_back(s / std::max(b, 1e-6));
     }
-    return {median(subjectMs), median(baselineMs), median(ratios), int(samples.subject.size())};
+    return {median(subjectMs), median(baselineMs), median(ratios), int(samples.subject.size()), {}};
 }
 
 Comparison compare(int runs, const TimedRun &subject, const TimedRun &baseline, bool warmUp)

@@ -21,6 +21,18 @@ struct Samples
     std::vector<Marks> baseline;
 };
 
+// The longest UI stall of each of a scenario's runs, in milliseconds: the least, the median and
+// the most of them (StallProbe).
+struct Stall
+{
+    double minMs = 0;
+    double medianMs = 0;
+    double maxMs = 0;
+    int runs = 0; // none: not measured
+};
+
+Stall stallOf(const std::vector<double> &longest);
+
 // A measurement against its baseline.
 struct Comparison
 {
@@ -28,6 +40,7 @@ struct Comparison
     double baselineMs = 0; // median time of the baseline
     double ratio = 0;      // median of the ratios of runs taken side by side
     int runs = 0;
+    Stall stall; // of the subject, in runs of its own
 };
 
 double median(std::vector<double> values);

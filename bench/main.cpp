@@ -2,13 +2,17 @@
 // in the same run, and prints the goals with the ratios measured, reference points that tell
 // where the time goes, and how the times grow with the number of files, as markdown tables.
 // The window scenarios end when the list that shows the result has painted it; run them on a
-// real X server too (--x11), where a paint also goes through the server.
+// real X server too (--x11), where a paint also goes through the server. Each window scenario
+// also gives the longest time the window went without answering (StallProbe), in runs of its
+// own; some are measured for that alone (Delete all, typing, Execute, the messages).
 //
 //   korvela-bench               every scenario, on the platform QT_QPA_PLATFORM names
 //   korvela-bench --x11         the same on an X server of its own (Xvfb, on a free display)
+//   korvela-bench --openbox     the same with openbox managing the windows
 //   korvela-bench --quick       fewer runs, for a first look
 //   korvela-bench --only=WORD   only the scenarios whose name holds WORD ("start", "folder",
-//                               "select", "removal", "export", "memory"), for a profiler run
+//                               "select", "removal", "export", "memory", "delete", "typing",
+//                               "execute", "message", "machine"), for a profiler run
 //   korvela-bench --sizes=LIST  these numbers of files (comma-separated) instead of each
 //                               scenario's own (the folder change: 1000,32767,100000; the
 //                               others: 1000,10000,32767, as many as the lists take)
@@ -43,17 +47,26 @@ const char *const selectScenario = "Select all";
 const char *const removalScenario = "One removal with repaint";
 const char *const exportScenario = "Export";
 const char *const memoryScenario = "Memory";
+const char *const deleteScenario = "Delete all";
+const char *const typingScenario = "Typing in the extension box";
+const char *const executeScenario = "«نفذ» (Execute): the save dialog opened and listed";
+const char *const exportNamedScenario = "Export, the name given: encoded, written, told";
+const char *const capScenario = "The message of files left out (the cap)";
+const char *const failureScenario = "The message of a failed export";
+const char *const machineScenario = "Machine time of a playlist, against the shell";
+constexpr double frameMs = 16;
 
 struct Options
 {
     bool quick = false;
     bool x11 = false;
+    bool windowManager = false;
     QString only;
     QList<int> sizes; // empty: each scenario's own
 
     bool chosen(const char *scenario) const
     {
-        return QLatin1StringView(scenario).contains(only, Qt::CaseInsensitive);
+        return QString::fromUtf8(scenario).contains(only, Qt::CaseInsensitive);
     }
     QList<int> sizesFor(const QList<int> &own, int most) const
     {
@@ -75,6 +88,7 @@ struct Options
     int removalRuns() const { return quick ? 9 : 61; }
     int startRuns() const { return quick ? 5 : 21; }
     int memoryRuns() const { return quick ? 1 : 3; }
+    int stallRuns() const { return quick ? 3 : 11; }
 };
 
 Options parse(int argc, char *argv[])
@@ -86,6 +100,9 @@ Options parse(int argc, char *argv[])
             options.quick = true;
         } else if (argument == QLatin1StringView("--x11")) {
             options.x11 = true;
+        } else if (argument == QLatin1StringView("--openbox")) {
+            options.x11 = true;
+            options.windowManager = true;
         } else if (argument == QLatin1StringView("--paints")) {
             Scenarios::showPaints = true;
         } else if (argument.startsWith(QLatin1StringView("--only="))) {
@@ -132,7 +149,9 @@ public:
     Goals()
         : m_table({QStringLiteral("Scenario"), QStringLiteral("Goal"), QStringLiteral("Files"),
                    QStringLiteral("Korvela"), QStringLiteral("Baseline"),
-                   QStringLiteral("Measured"), QStringLiteral("Met")})
+                   QStringLiteral("Measured"), QStringLiteral("Met"),
+                   QStringLiteral("Longest UI stall, min / median / max"),
+                   QStringLiteral("Stall ≤ 16 ms")})
     {}
 
     void add(const QString &scenario, const QString &goal, double limit, int files,
@@ -140,7 +159,17 @@ public:
     {
         m_table.addRow({scenario, goal, files < 0 ? QStringLiteral("-") : QString::number(files),
                         formatDuration(result.subjectMs), formatDuration(result.baselineMs),
-                        times(result.ratio), met(result.ratio <= limit)});
+                        times(result.ratio), met(result.ratio <= limit), stallText(result.stall),
+                        stallMet(result.stall)});
+        m_empty = false;
+    }
+    // A scenario measured for its stall alone.
+    void addStall(const QString &scenario, int files, const Stall &stall)
+    {
+        const QString none = QStringLiteral("–");
+        m_table.addRow({scenario, QStringLiteral("longest UI stall ≤ one frame"),
+                        QString::number(files), none, none, none, none, stallText(stall),
+                        stallMet(stall)});
         m_empty = false;
     }
     void addMemory(const QString &scenario, const QString &goal, double limitMb, int files,
@@ -150,13 +179,27 @@ public:
         m_table.addRow({scenario, goal, QString::number(files),
                         QStringLiteral("%1 MB").arg(subjectKb / 1024, 0, 'f', 1),
                         QStringLiteral("%1 MB").arg(baselineKb / 1024, 0, 'f', 1),
-                        QStringLiteral("+%1 MB").arg(moreMb, 0, 'f', 1), met(moreMb <= limitMb)});
+                        QStringLiteral("+%1 MB").arg(moreMb, 0, 'f', 1), met(moreMb <= limitMb),
+                        QStringLiteral("–"), QStringLiteral("–")});
         m_empty = false;
     }
     bool isEmpty() const { return m_empty; }
     QString text() const { return m_table.text(); }
 
 private:
+    static QString stallText(const Stall &stall)
+    {
+        if (stall.runs == 0)
+            return QStringLiteral("–");
+        return QStringLiteral("%1 / %2 / %3 ms")
+            .arg(formatMs(stall.minMs), formatMs(stall.medianMs), formatMs(stall.maxMs));
+    }
+    // By the median run's longest stall, which one busy moment of the machine does not move.
+    static QString stallMet(const Stall &stall)
+    {
+        return stall.runs == 0 ? QStringLiteral("–") : met(stall.medianMs <= frameMs);
+    }
+
     Table m_table;
     bool m_empty = true;
 };
@@ -168,7 +211,7 @@ int main(int argc, char *argv[])
     const Options options = parse(argc, argv);
     // The server must be there before the application connects to the display.
     XServer xServer;
-    if (options.x11 && !xServer.start())
+    if (options.x11 && !xServer.start(options.windowManager))
         return 1;
 
     QApplication app(argc, argv);
@@ -178,7 +221,9 @@ int main(int argc, char *argv[])
     total.start();
     const QString platform =
         QGuiApplication::platformName() +
-        (options.x11 ? QStringLiteral(" (Xvfb %1)").arg(QString::fromLatin1(xServer.display()))
+        (options.x11 ? QStringLiteral(" (Xvfb %1%2)")
+                           .arg(QString::fromLatin1(xServer.display()),
+                                options.windowManager ? QStringLiteral(", openbox") : QString())
                      : QString());
     print(QStringLiteral("Korvela benchmark: Qt %1, platform %2, %3 cores, %4 build%5\n\n")
               .arg(QLatin1StringView(qVersion()), platform)
@@ -195,9 +240,13 @@ int main(int argc, char *argv[])
     if (options.chosen(selectScenario) || options.chosen(removalScenario) ||
         options.chosen(exportScenario))
         fixtureSizes += listSizes;
-    if (options.chosen(startScenario) || options.chosen(memoryScenario))
+    if (options.chosen(startScenario) || options.chosen(memoryScenario) ||
+        options.chosen(machineScenario) || options.chosen(deleteScenario) ||
+        options.chosen(typingScenario) || options.chosen(executeScenario) ||
+        options.chosen(exportNamedScenario) || options.chosen(failureScenario))
         fixtureSizes.append(largest);
-    if (options.chosen(memoryScenario))
+    if (options.chosen(memoryScenario) || options.chosen(typingScenario) ||
+        options.chosen(executeScenario) || options.chosen(capScenario))
         fixtureSizes.append(biggestFolder);
     const FileFixture fixture(fixtureSizes);
     if (!fixture.isValid())
@@ -245,7 +294,7 @@ int main(int argc, char *argv[])
                   QStringLiteral("≤ 1.25 × the minimal Arabic-label program"), 1.25, 0,
                   empty.mapped);
         goals.add(QStringLiteral("Start, empty folder, to first full paint"),
-                  QStringLiteral("≤ 1.25 × the minimal Arabic-label program"), 1.25, 0,
+                  QStringLiteral("≤ 1.2 × the minimal Arabic-label program"), 1.2, 0,
                   empty.fullPaint);
         const Probes::Start withFiles =
             probes.startWithFiles(runs, fixture.folder(largest), largest);
@@ -280,8 +329,51 @@ int main(int argc, char *argv[])
                         2 * (readKb - emptyKb) / 1024, biggestFolder, typedKb, emptyKb);
     }
 
+    Scenarios::stallRuns = options.stallRuns();
+    QString stallNote;
+    double stallLateness = 0;
+    QString machineText;
+    if (options.chosen(machineScenario)) {
+        const Probes::MachineTime time =
+            probes.machineTime(options.startRuns(), fixture.folder(largest), largest);
+        Table table({QStringLiteral("Korvela, from its start"), QStringLiteral("Processor time"),
+                     QStringLiteral("The shell"), QStringLiteral("Processor time")});
+        const auto ms = [](double value) { return formatDuration(value); };
+        table.addRow({QStringLiteral("start, to the first full paint"), ms(time.start),
+                      QStringLiteral("–"), QString()});
+        table.addRow({QStringLiteral("the folder listed (File1 painted)"), ms(time.listing),
+                      QStringLiteral("find -maxdepth 1 -type f"), ms(time.find)});
+        table.addRow({QStringLiteral("Select all (List1 painted)"), ms(time.selectAll),
+                      QStringLiteral("sort"), ms(time.sort)});
+        table.addRow({QStringLiteral("Execute: encoded, the save dialog listed"), ms(time.dialog),
+                      QStringLiteral("xargs printf '%s\\r\\n'"), ms(time.printf)});
+        table.addRow({QStringLiteral("the name given: written, fdatasync, told"), ms(time.written),
+                      QStringLiteral("sync -d"), ms(time.sync)});
+        table.addRow({QStringLiteral("**the whole**"), ms(time.total),
+                      QStringLiteral("**the steps / as one pipeline**"),
+                      QStringLiteral("%1 / %2").arg(ms(time.steps), ms(time.pipeline))});
+        machineText = QStringLiteral("Processor time (user and system, every thread and process; "
+                                     "not the display server's) of a playlist of a folder of %1 "
+                                     "files, medians of %2 runs on %4: %3 × the shell's "
+                                     "pipeline.\n\n")
+                          .arg(largest)
+                          .arg(time.runs)
+                          .arg(formatRatio(time.total / std::max(time.pipeline, 1e-6)),
+                               QGuiApplication::platformName()) +
+                      table.text() + QLatin1Char('\n');
+    }
+
     {
         Scenarios scenarios(fixture);
+        stallNote = QStringLiteral("Longest UI stall: the longest round trip of a question asked "
+                                   "every millisecond from another thread (%1), in %2 runs of "
+                                   "its own after the timed ones; a check of the probe, a 50 ms "
+                                   "busy loop on the UI thread, read %3 ms. Goal: the median "
+                                   "run's longest stall ≤ 16 ms (one frame at 60 Hz). The "
+                                   "longest time between two questions was %4 ms.\n\n")
+                        .arg(QLatin1StringView(scenarios.stallMethod()))
+                        .arg(Scenarios::stallRuns)
+                        .arg(formatMs(scenarios.stallCheck(50)));
         if (options.chosen(folderScenario)) {
             QMap<int, Comparison> results;
             for (int count : folderSizes) {
@@ -330,21 +422,46 @@ int main(int argc, char *argv[])
             for (int count : listSizes) {
                 const Comparison result = scenarios.exportPlaylist(count, options.runsFor(count));
                 results.insert(count, result);
-                goals.add(QLatin1StringView(exportScenario),
-                          QStringLiteral("≤ 1.3 × the same-durability lower bound"), 1.3, count,
-                          result);
+                goals.add(
+                    QLatin1StringView(exportScenario),
+                    QStringLiteral("≤ %1 × the same-durability lower bound")
+                        .arg(count == largest ? QStringLiteral("1.25") : QStringLiteral("1.3")),
+                    count == largest ? 1.25 : 1.3, count, result);
                 addReference(QStringLiteral("Export once named (the bytes made before)"), count,
                              QStringLiteral("the same-durability lower bound"),
                              scenarios.exportOnceNamed(count, options.runsFor(count)));
             }
             addGrowth(exportScenario, results);
         }
+        if (options.chosen(deleteScenario))
+            goals.addStall(QLatin1StringView(deleteScenario), largest,
+                           scenarios.deleteAll(largest));
+        if (options.chosen(typingScenario)) {
+            for (int count : {largest, biggestFolder})
+                goals.addStall(QLatin1StringView(typingScenario), count,
+                               scenarios.typeInExtensionBox(count));
+        }
+        if (options.chosen(executeScenario))
+            goals.addStall(QStringLiteral("%1, 32,767 chosen, in a folder of")
+                               .arg(QString::fromUtf8(executeScenario)),
+                           biggestFolder, scenarios.execute(largest, biggestFolder));
+        if (options.chosen(exportNamedScenario))
+            goals.addStall(QLatin1StringView(exportNamedScenario), largest,
+                           scenarios.exportNamed(largest));
+        if (options.chosen(capScenario))
+            goals.addStall(QLatin1StringView(capScenario), biggestFolder,
+                           scenarios.capMessage(biggestFolder));
+        if (options.chosen(failureScenario))
+            goals.addStall(QLatin1StringView(failureScenario), largest,
+                           scenarios.failureMessage(largest));
+        stallLateness = scenarios.stallProbeLateness();
     }
 
     print(QStringLiteral(
         "Times are medians; a ratio is the median of the ratios of runs taken side by side.\n\n"));
     if (!goals.isEmpty()) {
         print(goals.text() + QLatin1Char('\n'));
+        print(stallNote.arg(formatMs(stallLateness)));
         print(QStringLiteral(
             "Baselines, timed in the same run:\n"
             "- Start: spawn to the window mapped (its first expose from the windowing system), and "
@@ -368,6 +485,8 @@ int main(int argc, char *argv[])
     }
     if (anyReference)
         print(reference.text() + QLatin1Char('\n'));
+    if (!machineText.isEmpty())
+        print(machineText);
     if (anyGrowth) {
         print(QStringLiteral("Growth from 1,000 to 32,767 files (exponent k of t ~ n^k):\n\n"));
         print(growth.text() + QLatin1Char('\n'));

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
 
 #include <cstring>
 #include <ctime>
@@ -83,7 +86,8 @@ Marks Probes::run(const char *probe, const QStringList &arguments, const QString
             const qint64 value = fields[1].toLongLong(&ok);
             if (!ok)
                 break;
-            marks.push_back(label == "VmHWM" ? double(value) : double(value - spawned) / 1e6);
+            const bool absolute = label == "VmHWM" || label.startsWith("cpu-");
+            marks.push_back(absolute ? double(value) : double(value - spawned) / 1e6);
             if (rest)
                 rest->append(fields.mid(2).join(' '));
             found = true;
@@ -141,4 +145,65 @@ double Probes::peakMemoryKb(int runs, const QString &folder, const QStringList &
         peaks.push_back(marks.front());
     }
     return median(peaks);
+}
+
+Probes::MachineTime Probes::machineTime(int runs, const QString &folder, int count)
+{
+    const QString playlist = QDir(folder).filePath(QStringLiteral("list.m3u"));
+    std::vector<std::vector<double>> korvela(6);
+    std::vector<std::vector<double>> shell(6);
+    const QString script =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/shellreference.sh");
+    for (int i = 0; i < runs; ++i) {
+        QFile::remove(playlist);
+        const Marks cpu = run(
+            "korvela-startprobe",
+            {QStringLiteral("--names=%1").arg(count), QStringLiteral("--select-all"),
+             QStringLiteral("--save-as=list.m3u")},
+            folder, {"cpu-fullpaint", "cpu-names", "cpu-selected", "cpu-dialog", "cpu-written"});
+        if (QFileInfo(playlist).size() == 0)
+            qFatal("Korvela wrote no playlist into %s.", qPrintable(folder));
+        QFile::remove(playlist);
+        const std::vector<double> steps{cpu[0],          cpu[1] - cpu[0], cpu[2] - cpu[1],
+                                        cpu[3] - cpu[2], cpu[4] - cpu[3], cpu[4]};
+        for (size_t k = 0; k < steps.size(); ++k)
+            korvela[k].push_back(steps[k] / 1e6);
+
+        QProcess bash;
+        bash.start(QStringLiteral("bash"), {script, folder, playlist, m_scratch});
+        if (!bash.waitForFinished(60000) || bash.exitStatus() != QProcess::NormalExit ||
+            bash.exitCode() != 0)
+            qFatal("%s failed: %s", qPrintable(script), bash.readAllStandardError().constData());
+        QMap<QByteArray, double> seconds;
+        for (const QByteArray &line : bash.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() == 3)
+                seconds.insert(fields[0], fields[1].toDouble() + fields[2].toDouble());
+        }
+        const std::vector<QByteArray> names{"find", "sort", "printf", "sync"};
+        double sum = 0;
+        for (size_t k = 0; k < names.size(); ++k) {
+            if (!seconds.contains(names[k]))
+                qFatal("%s did not time %s.", qPrintable(script), names[k].constData());
+            shell[k].push_back(seconds[names[k]] * 1000);
+            sum += seconds[names[k]] * 1000;
+        }
+        shell[4].push_back(sum);
+        shell[5].push_back(seconds.value("pipeline") * 1000);
+    }
+    MachineTime result;
+    result.start = median(korvela[0]);
+    result.listing = median(korvela[1]);
+    result.selectAll = median(korvela[2]);
+    result.dialog = median(korvela[3]);
+    result.written = median(korvela[4]);
+    result.total = median(korvela[5]);
+    result.find = median(shell[0]);
+    result.sort = median(shell[1]);
+    result.printf = median(shell[2]);
+    result.sync = median(shell[3]);
+    result.steps = median(shell[4]);
+    result.pipeline = median(shell[5]);
+    result.runs = runs;
+    return result;
 }

@@ -33,6 +33,21 @@ public:
     // with `arguments` (and --memory).
     double peakMemoryKb(int runs, const QString &folder, const QStringList &arguments);
 
+    // The processor time (user and system, every thread and process) that a playlist of a
+    // folder of `count` files costs, in ms: Korvela from its start to the file written
+    // (korvela-startprobe --save-as), by step, against the shell's find, sort, printf and
+    // sync (shellreference.sh).
+    struct MachineTime
+    {
+        // Korvela: to the first full paint, the folder listed, Select all, Execute until the
+        // save dialog has listed its folder, the name given until written; and the whole.
+        double start = 0, listing = 0, selectAll = 0, dialog = 0, written = 0, total = 0;
+        // The shell: each step on its own, their sum, and the whole as one pipeline.
+        double find = 0, sort = 0, printf = 0, sync = 0, steps = 0, pipeline = 0;
+        int runs = 0;
+    };
+    MachineTime machineTime(int runs, const QString &folder, int count);
+
 private:
     // Spawns the probe and returns the time from the spawn to each of `labels`, in ms, and
     // what follows each label's time on its line in `rest` when asked.

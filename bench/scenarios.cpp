@@ -11,6 +11,9 @@
 #include "plainrows.h"
 #include "playlistbuilder.h"
 #include "playlistexport.h"
+#include "savedialog.h"
+#include "savefiledialog.h"
+#include "stallprobe.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -19,7 +22,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStringListModel>
@@ -136,6 +141,40 @@ void activate(QWidget *window)
     }
 }
 
+// Watches for a modal window that `ready` takes as shown to paint, notes when on the stall
+// probe's clock and closes it (rejected) from the event loop, as the user who has read it does.
+class ModalWatch : public QObject
+{
+public:
+    explicit ModalWatch(std::function<bool(QDialog *, QWidget *painted)> ready)
+        : m_ready(std::move(ready))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~ModalWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool seen() const { return m_paintedAt != 0; }
+    qint64 paintedAt() const { return m_paintedAt; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_paintedAt || event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        auto *dialog = qobject_cast<QDialog *>(widget->window());
+        if (!dialog || !dialog->isModal() || !m_ready(dialog, widget))
+            return false;
+        m_paintedAt = StallProbe::now();
+        QTimer::singleShot(0, dialog, &QDialog::reject);
+        return false;
+    }
+
+private:
+    std::function<bool(QDialog *, QWidget *)> m_ready;
+    qint64 m_paintedAt = 0;
+};
+
 } // namespace
 
 Scenarios::Scenarios(const FileFixture &fixture)
@@ -152,8 +191,11 @@ Scenarios::Scenarios(const FileFixture &fixture)
     m_list1 = m_form->findChild<ListBox *>(QStringLiteral("List1"));
     m_command2 = m_form->findChild<QPushButton *>(QStringLiteral("Command2"));
     m_command3 = m_form->findChild<QPushButton *>(QStringLiteral("Command3"));
-    if (!m_file1 || !m_list1 || !m_command2 || !m_command3)
-        qFatal("The main window lacks File1, List1, Command2 or Command3.");
+    m_command1 = m_form->findChild<QPushButton *>(QStringLiteral("Command1"));
+    m_text1 = m_form->findChild<QLineEdit *>(QStringLiteral("Text1"));
+    if (!m_file1 || !m_list1 || !m_command1 || !m_command2 || !m_command3 || !m_text1)
+        qFatal("The main window lacks File1, List1, Text1, Command1, Command2 or Command3.");
+    m_probe = std::make_unique<StallProbe>(m_form.get());
 
     // A plain list as an application would make one, of List1's size and font, beside the
     // main window where the screen has room for it.
@@ -295,10 +337,12 @@ Scenarios::FolderChange Scenarios::folderChange(int count, int runs)
         m_file1->setPath(native(m_fixture.emptyFolder()));
         waitPainted(m_file1, 0);
         drain();
+        probeBegin();
         QElapsedTimer timer;
         timer.start();
         setFile1Path(m_file1, native(folder), count);
         const double elapsed = double(waitPainted(m_file1, shown, timer)) / 1e6;
+        probeEnd();
         if (m_file1->ListCount() != shown)
             qFatal("File1 shows %d files, not %d.", m_file1->ListCount(), shown);
         return Marks{elapsed};
@@ -339,8 +383,10 @@ Scenarios::FolderChange Scenarios::folderChange(int count, int runs)
                      readMs + threadedMs + paintMs, entryListMs};
     };
     const Samples samples = sample(runs, subject, baselines);
-    return {compare(samples, 0, 0), compare(samples, 0, 1), compare(samples, 0, 2),
-            compare(samples, 0, 3)};
+    FolderChange result{compare(samples, 0, 0), compare(samples, 0, 1), compare(samples, 0, 2),
+                        compare(samples, 0, 3)};
+    result.bound.stall = stalls([&] { subject(); });
+    return result;
 }
 
 Comparison Scenarios::selectAll(int count, int runs)
@@ -358,10 +404,12 @@ Comparison Scenarios::selectAll(int count, int runs)
         m_command3->click();
         waitPainted(m_list1, 0);
         drain();
+        probeBegin();
         QElapsedTimer timer;
         timer.start();
         m_command2->click();
         const qint64 elapsed = waitPainted(m_list1, count, timer);
+        probeEnd();
         if (m_list1->ListCount() != count)
             qFatal("List1 shows %d entries, not %d.", m_list1->ListCount(), count);
         return elapsed;
@@ -379,9 +427,10 @@ Comparison Scenarios::selectAll(int count, int runs)
         m_plainRows->showRows(first, count);
         return timer.nsecsElapsed();
     };
-    const Comparison result = compare(runs, subject, baseline);
+    Comparison result = compare(runs, subject, baseline);
     if (rows(m_list1) != sorted)
         qFatal("List1's order is not the order of the sort-key lower bound.");
+    result.stall = stalls([&] { subject(); });
     return result;
 }
 
@@ -404,12 +453,14 @@ qint64 Scenarios::doubleClickMiddleRow(QAbstractItemView *view)
         qFatal("The first click did not make the middle row current.");
 
     // The second press, its double-click event and the release, then the repaint.
+    probeBegin();
     QElapsedTimer timer;
     timer.start();
     QTest::mousePress(viewport, Qt::LeftButton, {}, at);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
     const qint64 elapsed = waitPainted(view, rows - 1, timer);
+    probeEnd();
     if (view->model()->rowCount(view->rootIndex()) != rows - 1)
         qFatal("The double-click removed no row.");
     return elapsed;
@@ -420,9 +471,12 @@ Comparison Scenarios::removeOne(int count, int runs)
     fillSelection(count);
     m_plainModel->setStringList(rows(m_list1));
     waitPainted(m_plainList.get(), count);
-    return compare(
+    Comparison result = compare(
         runs, [&] { return doubleClickMiddleRow(m_list1); },
         [&] { return doubleClickMiddleRow(m_plainList.get()); });
+    // Each stall run takes one more row away; the list keeps nearly all of them.
+    result.stall = stalls([&] { doubleClickMiddleRow(m_list1); });
+    return result;
 }
 
 Comparison Scenarios::removeOneWithoutView(int count, int runs)
@@ -509,4 +563,207 @@ Comparison Scenarios::compareExport(
     if (!written.open(QIODevice::ReadOnly) || written.readAll() != bytes)
         qFatal("The playlist on disk is not the bytes the lower bound writes.");
     return result;
+}
+
+const char *Scenarios::stallMethod() const
+{
+    return m_probe->method();
+}
+
+double Scenarios::stallProbeLateness() const
+{
+    return m_probe->longestGapMs();
+}
+
+double Scenarios::stallCheck(double busyMs)
+{
+    drain();
+    m_probe->begin();
+    // Lets the probe ask while the event loop is free, then keeps the UI thread busy.
+    waitFor([start = StallProbe::now()] { return StallProbe::now() - start > 20000000; },
+            "the probe's first answers");
+    QElapsedTimer busy;
+    busy.start();
+    while (double(busy.nsecsElapsed()) / 1e6 < busyMs) {
+    }
+    return m_probe->end();
+}
+
+void Scenarios::probeBegin()
+{
+    if (m_probing)
+        m_probe->begin();
+}
+
+void Scenarios::probeEnd(qint64 until)
+{
+    if (m_probing)
+        m_lastStall = m_probe->end(until);
+}
+
+Stall Scenarios::stalls(const std::function<void()> &run)
+{
+    run(); // warms up, as the timed runs do
+    std::vector<double> longest;
+    m_probing = true;
+    for (int i = 0; i < stallRuns; ++i) {
+        run();
+        longest.push_back(m_lastStall);
+    }
+    m_probing = false;
+    return stallOf(longest);
+}
+
+void Scenarios::waitFor(const std::function<bool()> &done, const char *what)
+{
+    const QDeadlineTimer deadline(60000);
+    QTimer wake; // so that the deadline is seen while nothing else happens
+    wake.start(20);
+    while (!done()) {
+        if (deadline.hasExpired())
+            qFatal("The benchmark waited a minute for %s.", what);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+Stall Scenarios::deleteAll(int count)
+{
+    return stalls([&] {
+        fillSelection(count);
+        probeBegin();
+        m_command3->click();
+        waitPainted(m_list1, 0, QElapsedTimer());
+        probeEnd();
+        if (m_list1->ListCount() != 0)
+            qFatal("Delete all left %d entries.", m_list1->ListCount());
+    });
+}
+
+Stall Scenarios::typeInExtensionBox(int count)
+{
+    showFolder(count);
+    const QString folder = m_fixture.folder(count);
+    QStringList names;
+    if (!LowerBound::readFolder(folder, FilePattern(QStringLiteral("*.mp3")), &names))
+        qFatal("%s cannot be read.", qPrintable(folder));
+    const int matching = int(names.size());
+    const int shown = std::min(matching, int(ListBox::maxCount));
+    const auto typeInto = [&](const QString &text, int caret) {
+        m_text1->setText(text);
+        m_text1->setCursorPosition(caret);
+        waitFor([&] { return !m_file1->isReading(); }, "File1's listing");
+    };
+    const Stall result = stalls([&] {
+        typeInto(QStringLiteral("mp."), 2);
+        waitPainted(m_file1, 0);
+        drain();
+        if (matching > ListBox::maxCount)
+            Messages::setNextAnswer(QMessageBox::Ok);
+        probeBegin();
+        QTest::keyClick(m_text1, Qt::Key_3);
+        waitFor([&] { return !m_file1->isReading(); }, "File1's listing");
+        waitPainted(m_file1, shown, QElapsedTimer());
+        probeEnd();
+        if (m_file1->ListCount() != shown || m_text1->text() != QLatin1StringView("mp3."))
+            qFatal("The extension box shows %s and File1 %d files, not %d.",
+                   qPrintable(m_text1->text()), m_file1->ListCount(), shown);
+    });
+    typeInto(QStringLiteral("."), 0);
+    Messages::clearAnswers();
+    return result;
+}
+
+Stall Scenarios::execute(int chosen, int folderCount)
+{
+    fillSelection(chosen);
+    showFolder(folderCount);
+    return stalls([&] {
+        bool finished = false;
+        const QMetaObject::Connection done =
+            QObject::connect(m_form.get(), &Form1::exportFinished, [&] { finished = true; });
+        // Shown once the folder is read and the list has painted what it found.
+        ModalWatch watch([](QDialog *dialog, QWidget *painted) {
+            auto *fileDialog = qobject_cast<SaveFileDialog *>(dialog);
+            auto *list = fileDialog ? fileDialog->findChild<QListView *>() : nullptr;
+            return list && !fileDialog->isBusy() && painted == list->viewport();
+        });
+        drain();
+        probeBegin();
+        m_command1->click();
+        waitFor([&] { return finished; }, "the save dialog");
+        probeEnd(watch.paintedAt());
+        QObject::disconnect(done);
+        if (!watch.seen())
+            qFatal("The save dialog was not seen.");
+    });
+}
+
+Stall Scenarios::exportNamed(int count)
+{
+    fillSelection(count);
+    const QString target = m_fixture.scratchFile(QStringLiteral("named.m3u"));
+    const QByteArray expected = [&] {
+        QByteArray bytes;
+        if (!PlaylistExport::encode(m_form->builder().selection(), &bytes, "UTF-8").ok())
+            qFatal("The playlist cannot be encoded.");
+        return bytes;
+    }();
+    return stalls([&] {
+        QFile::remove(target);
+        bool finished = false;
+        const QMetaObject::Connection done =
+            QObject::connect(m_form.get(), &Form1::exportFinished, [&] { finished = true; });
+        SaveDialog::setNextFileName(native(target));
+        drain();
+        probeBegin();
+        m_command1->click();
+        waitFor([&] { return finished; }, "the export");
+        probeEnd();
+        QObject::disconnect(done);
+        QFile written(target);
+        if (!written.open(QIODevice::ReadOnly) || written.readAll() != expected)
+            qFatal("The playlist was not written.");
+        // File1 reads its folder again after an export.
+        waitFor([&] { return !m_file1->isReading(); }, "File1's listing");
+    });
+}
+
+Stall Scenarios::capMessage(int count)
+{
+    return stalls([&] {
+        m_file1->setPath(native(m_fixture.emptyFolder()));
+        waitPainted(m_file1, 0);
+        drain();
+        ModalWatch watch([](QDialog *dialog, QWidget *painted) {
+            return qobject_cast<QMessageBox *>(dialog) && painted == dialog;
+        });
+        probeBegin();
+        m_file1->setPath(native(m_fixture.folder(count)));
+        waitFor([&] { return watch.seen(); }, "the message of the files left out");
+        probeEnd(watch.paintedAt());
+        // The box closes; File1 shows what it takes.
+        waitPainted(m_file1, int(ListBox::maxCount));
+    });
+}
+
+Stall Scenarios::failureMessage(int count)
+{
+    fillSelection(count);
+    const QString target = m_fixture.scratchFile(QStringLiteral("not there/list.m3u"));
+    return stalls([&] {
+        bool finished = false;
+        const QMetaObject::Connection done =
+            QObject::connect(m_form.get(), &Form1::exportFinished, [&] { finished = true; });
+        ModalWatch watch([](QDialog *dialog, QWidget *painted) {
+            return qobject_cast<QMessageBox *>(dialog) && painted == dialog;
+        });
+        SaveDialog::setNextFileName(native(target));
+        drain();
+        probeBegin();
+        m_command1->click();
+        waitFor([&] { return finished && watch.seen(); }, "the failure's message");
+        probeEnd(watch.paintedAt());
+        QObject::disconnect(done);
+        waitFor([&] { return !m_file1->isReading(); }, "File1's listing");
+    });
 }

@@ -10,12 +10,14 @@
 #include <memory>
 
 class FileFixture;
+class StallProbe;
 class FileListBox;
 class PlainRows;
 class Form1;
 class ListBox;
 class QAbstractItemView;
 class QListView;
+class QLineEdit;
 class QPushButton;
 class QStringListModel;
 
@@ -29,6 +31,10 @@ class Scenarios
 public:
     explicit Scenarios(const FileFixture &fixture);
     ~Scenarios();
+
+    // Runs each window scenario this many times more with the stall probe asking, after its
+    // timed runs (whose times the probe's questions would add to): its Stall.
+    static inline int stallRuns = 11;
 
     // Prints on the error channel each paint that a timed run waits for, and when each pass
     // of the event loop ended, to tell what a scenario paints and when.
@@ -63,6 +69,31 @@ public:
     // file, against the same lower bound.
     Comparison exportOnceNamed(int count, int runs);
 
+    // How the stall probe asks, and what it reads for the UI thread kept busy for `busyMs`.
+    const char *stallMethod() const;
+    double stallProbeLateness() const; // StallProbe::longestGapMs()
+    double stallCheck(double busyMs);
+
+    // Scenarios measured for their longest UI stall alone, each until the user sees the
+    // action done.
+    // Delete all (Command3) on `count` entries until List1 has painted itself empty.
+    Stall deleteAll(int count);
+    // One key typed into the extension box: from "mp" to "mp3" before the box's ".", in
+    // File1's folder of `count` files, until File1 has painted the playlists' new files.
+    Stall typeInExtensionBox(int count);
+    // Execute with `chosen` entries and File1 in the folder of `folderCount` files: the
+    // playlist encoded, the save dialog opened there and its listing painted.
+    Stall execute(int chosen, int folderCount);
+    // Execute with `count` entries and the name given at once (the dialog's seam): encoded,
+    // written off the UI thread and told, until the window says the export is done.
+    Stall exportNamed(int count);
+    // File1 asked for the folder of `count` files, more than it takes, until the box that
+    // says so has painted.
+    Stall capMessage(int count);
+    // Execute with `count` entries and a name in a folder that is not there, until the box
+    // that says the playlist was not written has painted.
+    Stall failureMessage(int count);
+
     // A reference point, to tell where a removal's time goes: the removal from a builder that
     // no list box shows, against QStringListModel::removeRow on a model that no view shows.
     Comparison removeOneWithoutView(int count, int runs);
@@ -85,7 +116,14 @@ private:
     void fillSelection(int count);
     QStringList rows(const ListBox *list) const;
     // One removal by double-click on `view`'s middle row; the untimed part prepares it.
-    static qint64 doubleClickMiddleRow(QAbstractItemView *view);
+    qint64 doubleClickMiddleRow(QAbstractItemView *view);
+    // The stall probe asks from begin to end while stalls() runs a scenario.
+    void probeBegin();
+    void probeEnd(qint64 until = 0);
+    // `run` stallRuns times with the probe asking, after one run that is not counted.
+    Stall stalls(const std::function<void()> &run);
+    // Runs the event loop until `done`, for at most a minute.
+    static void waitFor(const std::function<bool()> &done, const char *what);
 
     const FileFixture &m_fixture;
     std::unique_ptr<Form1> m_form;
@@ -93,6 +131,11 @@ private:
     ListBox *m_list1;
     QPushButton *m_command2;
     QPushButton *m_command3;
+    QPushButton *m_command1;
+    QLineEdit *m_text1;
+    std::unique_ptr<StallProbe> m_probe;
+    bool m_probing = false;
+    double m_lastStall = 0;
     // The plain list that one removal is measured against, in a window of its own.
     std::unique_ptr<QListView> m_plainList;
     QStringListModel *m_plainModel;

@@ -16,10 +16,12 @@ public:
     ~XServer();
 
     // Call before the application object is made. Fails with a message on the error channel.
-    bool start();
+    // `windowManager`: openbox manages the server's windows, as a desktop's would.
+    bool start(bool windowManager = false);
     QByteArray display() const { return m_display; }
 
 private:
     pid_t m_pid = -1;
+    pid_t m_windowManager = -1;
     QByteArray m_display;
 };

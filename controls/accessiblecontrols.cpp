@@ -8,11 +8,16 @@
 
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QCompleter>
 #include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QString>
+#include <QTextLayout>
 #include <QTimer>
+#include <QValidator>
 #include <QWindow>
 
 #ifdef KORVELA_ATSPI
@@ -83,8 +88,20 @@ QList<QWidget *> shownChildren(const QWidget *container)
 // window shows and hides ten times a second, the hidden box that counts the steps (a window
 // that has just closed is still told of, and so is a control as it is hidden). Events of other
 // objects go on to the platform, as they would without this handler.
+// Set on a text box from the moment the focus comes into it until screen readers are told of
+// the focus: the box selects its text as the focus comes by Tab, and said then the selection
+// is read before the box and again with it.
+const char *const focusArrivingProperty = "korvelaFocusArriving";
+
 void passExposedOnly(QAccessibleEvent *event)
 {
+    if (QObject *object = event->object();
+        object && object->property(focusArrivingProperty).toBool()) {
+        if (event->type() == QAccessible::TextSelectionChanged)
+            return;
+        if (event->type() == QAccessible::Focus)
+            object->setProperty(focusArrivingProperty, false);
+    }
     if (QObject *object = event->object(); object && object->isWidgetType()) {
         const auto *control = static_cast<const QWidget *>(object);
         const bool hiddenOnPurpose =
@@ -472,14 +489,409 @@ private:
     }
 };
 
+const char *const textBoxProperty = "korvelaTextBox";
+
+// A text box: Qt's own interface for it, but with one run of attributes that covers the text.
+// Qt's interface cannot be extended (it is not exported), so the little of it that screen
+// readers use is written again here from the box's public functions.
+class TextBoxAccessible : public QAccessibleWidget,
+                          public QAccessibleTextInterface,
+                          public QAccessibleEditableTextInterface
+{
+public:
+    explicit TextBoxAccessible(QLineEdit *box) : QAccessibleWidget(box, QAccessible::EditableText)
+    {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString text;
+        if (t == QAccessible::Value && box()->echoMode() == QLineEdit::Normal)
+            text = box()->text();
+        else if (t == QAccessible::Value && box()->echoMode() != QLineEdit::NoEcho)
+            text = QString(box()->text().size(), u'*');
+        if (text.isEmpty())
+            text = QAccessibleWidget::text(t);
+        if (text.isEmpty() && t == QAccessible::Description)
+            text = box()->placeholderText();
+        return text;
+    }
+
+    void setText(QAccessible::Text t, const QString &text) override
+    {
+        if (t != QAccessible::Value) {
+            QAccessibleWidget::setText(t, text);
+            return;
+        }
+        QString checked = text;
+        int position = 0;
+        if (box()->validator() &&
+            box()->validator()->validate(checked, position) != QValidator::Acceptable)
+            return;
+        box()->setText(checked);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        state.readOnly = box()->isReadOnly();
+        state.passwordEdit = box()->echoMode() != QLineEdit::Normal;
+        state.selectableText = true;
+        state.supportsAutoCompletion = box()->completer() != nullptr;
+        return state;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (t == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    // The text has no attributes of its own: one run, from its start to its end.
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        const int count = characterCount();
+        if (offset < 0 || offset > count) {
+            *startOffset = *endOffset = -1;
+            return QString();
+        }
+        *startOffset = 0;
+        *endOffset = count;
+        return QString();
+    }
+
+    int characterCount() const override { return int(box()->text().size()); }
+    int cursorPosition() const override { return box()->cursorPosition(); }
+    void setCursorPosition(int position) override { box()->setCursorPosition(position); }
+
+    QString text(int startOffset, int endOffset) const override
+    {
+        if (startOffset > endOffset || box()->echoMode() != QLineEdit::Normal)
+            return QString();
+        return box()->text().mid(startOffset, endOffset - startOffset);
+    }
+
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+                             int *endOffset) const override
+    {
+        if (!hidesNothing(startOffset, endOffset))
+            return QString();
+        return QAccessibleTextInterface::textBeforeOffset(atCursor(offset), boundary, startOffset,
+                                                          endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+                            int *endOffset) const override
+    {
+        if (!hidesNothing(startOffset, endOffset))
+            return QString();
+        return QAccessibleTextInterface::textAfterOffset(atCursor(offset), boundary, startOffset,
+                                                         endOffset);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+                         int *endOffset) const override
+    {
+        if (!hidesNothing(startOffset, endOffset))
+            return QString();
+        return QAccessibleTextInterface::textAtOffset(atCursor(offset), boundary, startOffset,
+                                                      endOffset);
+    }
+
+    int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex != 0 || !box()->hasSelectedText())
+            return;
+        *startOffset = box()->selectionStart();
+        *endOffset = box()->selectionEnd();
+    }
+    void addSelection(int startOffset, int endOffset) override
+    {
+        setSelection(0, startOffset, endOffset);
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex == 0)
+            box()->setSelection(startOffset, endOffset - startOffset);
+    }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex == 0)
+            box()->deselect();
+    }
+
+    // Where the box draws the character: its place in a layout of the text as the box lays it
+    // out, put where the box draws its cursor.
+    QRect characterRect(int offset) const override
+    {
+        const QString shown = box()->displayText();
+        if (offset < 0 || offset >= shown.size())
+            return QRect();
+        QTextLayout layout(shown, box()->font());
+        QTextOption option;
+        option.setTextDirection(box()->layoutDirection());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        // The box's cursor rectangle stands 5 pixels before the cursor's place.
+        const QRect cursor = box()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const qreal origin = cursor.x() + 5 - line.cursorToX(box()->cursorPosition());
+        const qreal from = line.cursorToX(offset);
+        const qreal to = line.cursorToX(offset + 1);
+        const QRect place(int(origin + std::min(from, to)), cursor.y(),
+                          std::max(1, qRound(std::abs(to - from))), box()->fontMetrics().height());
+        return QRect(box()->mapToGlobal(place.topLeft()), place.size());
+    }
+
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const QPoint inBox = box()->mapFromGlobal(point);
+        if (!box()->rect().contains(inBox))
+            return -1;
+        return box()->cursorPositionAt(inBox);
+    }
+
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        box()->setCursorPosition(endIndex);
+        box()->setCursorPosition(startIndex);
+    }
+
+    void deleteText(int startOffset, int endOffset) override
+    {
+        box()->setText(box()->text().remove(startOffset, endOffset - startOffset));
+    }
+    void insertText(int offset, const QString &text) override
+    {
+        box()->setText(box()->text().insert(offset, text));
+    }
+    void replaceText(int startOffset, int endOffset, const QString &text) override
+    {
+        box()->setText(box()->text().replace(startOffset, endOffset - startOffset, text));
+    }
+
+private:
+    QLineEdit *box() const { return static_cast<QLineEdit *>(widget()); }
+    int atCursor(int offset) const { return offset == -2 ? cursorPosition() : offset; }
+    // A password's letters are not told.
+    bool hidesNothing(int *startOffset, int *endOffset) const
+    {
+        if (box()->echoMode() == QLineEdit::Normal)
+            return true;
+        *startOffset = *endOffset = -1;
+        return false;
+    }
+};
+
+// Keeps a text box's selection while the focus is elsewhere, and shows it only while the box
+// has the focus, as a Windows text box does.
+class SelectionKeeper : public QObject
+{
+public:
+    explicit SelectionKeeper(QLineEdit *box) : QObject(box), m_box(box)
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_box)
+            return false;
+        if (event->type() == QEvent::FocusIn) {
+            m_box->setProperty(focusArrivingProperty, true);
+            QTimer::singleShot(0, m_box,
+                               [box = m_box] { box->setProperty(focusArrivingProperty, false); });
+        }
+        if (event->type() == QEvent::FocusIn && m_hidden) {
+            m_hidden = false;
+            m_box->setPalette(m_ownPalette ? *m_ownPalette : QPalette());
+            m_ownPalette.reset();
+        }
+        if (event->type() != QEvent::FocusOut || m_replacing)
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        // A menu of the box itself leaves its selection as it is, and shown.
+        if (reason == Qt::PopupFocusReason)
+            return false;
+        hideSelection();
+        if (reason == Qt::ActiveWindowFocusReason)
+            return false;
+        // The box drops its selection when the focus goes to another control, unless it goes
+        // because the window is no longer active: it is told so.
+        QFocusEvent kept(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        m_replacing = true;
+        QCoreApplication::sendEvent(m_box, &kept);
+        m_replacing = false;
+        return true;
+    }
+
+private:
+    void hideSelection()
+    {
+        if (m_hidden)
+            return;
+        m_hidden = true;
+        if (m_box->testAttribute(Qt::WA_SetPalette))
+            m_ownPalette = m_box->palette();
+        QPalette hidden = m_box->palette();
+        for (const QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            hidden.setColor(group, QPalette::Highlight, hidden.color(group, QPalette::Base));
+            hidden.setColor(group, QPalette::HighlightedText, hidden.color(group, QPalette::Text));
+        }
+        m_box->setPalette(hidden);
+    }
+
+    QLineEdit *m_box;
+    bool m_replacing = false;
+    bool m_hidden = false;
+    std::optional<QPalette> m_ownPalette;
+};
+
 // The object name of a window's announcement: a widget of no size that screen readers meet as
 // a notification while it is shown.
 const QString announcementName = QStringLiteral("qt_korvela_announcement");
-// The object name of a line of text that a window draws itself.
-const QString textLineName = QStringLiteral("qt_korvela_textline");
+// The object name of the text that a window draws itself.
+const QString drawnTextName = QStringLiteral("qt_korvela_drawntext");
 
-// A widget that only stands for a text, its name, in a role: a line of text drawn by its window,
-// where it is drawn (static text), or a window's announcement (a notification).
+// Stands for the text that its window draws itself: the lines, each where it is drawn, and the
+// whole text, lines joined by line feeds, as its name.
+class DrawnText : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    QList<AccessibleControls::DrawnLine> lines;
+};
+
+// The text that a window draws itself: one static text, read whole by its name, whose lines a
+// screen reader finds where they are drawn.
+class DrawnTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit DrawnTextAccessible(DrawnText *text) : QAccessibleWidget(text, QAccessible::StaticText)
+    {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? widget()->accessibleName() : QString();
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.multiLine = true;
+        state.focusable = false;
+        return state;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QString text(int startOffset, int endOffset) const override
+    {
+        return whole().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(whole().size()); }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    int selectionCount() const override { return 0; }
+    void selection(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+    }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        const bool inside = offset >= 0 && offset <= characterCount();
+        *startOffset = inside ? 0 : -1;
+        *endOffset = inside ? characterCount() : -1;
+        return QString();
+    }
+
+    // The character's place as its line is drawn: laid out in the window's font and direction,
+    // at the line's leading edge.
+    QRect characterRect(int offset) const override
+    {
+        const auto [line, at] = lineOf(offset);
+        if (!line || at >= line->text.size())
+            return QRect();
+        const qreal from = layoutX(*line, at);
+        const qreal to = layoutX(*line, at + 1);
+        const QRect place(line->place.left() + int(std::min(from, to)), line->place.top(),
+                          std::max(1, qRound(std::abs(to - from))), line->place.height());
+        return QRect(drawingWindow()->mapToGlobal(place.topLeft()), place.size());
+    }
+
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const QPoint at = drawingWindow()->mapFromGlobal(point);
+        int start = 0;
+        for (const AccessibleControls::DrawnLine &line : drawn()) {
+            if (line.place.contains(at)) {
+                for (int i = 0; i < line.text.size(); ++i) {
+                    const qreal from = line.place.left() + layoutX(line, i);
+                    const qreal to = line.place.left() + layoutX(line, i + 1);
+                    if (at.x() >= std::min(from, to) && at.x() < std::max(from, to))
+                        return start + i;
+                }
+                return -1;
+            }
+            start += int(line.text.size()) + 1;
+        }
+        return -1;
+    }
+
+private:
+    // The lines' places are the window's.
+    const QWidget *drawingWindow() const { return widget()->parentWidget(); }
+    const QList<AccessibleControls::DrawnLine> &drawn() const
+    {
+        return static_cast<const DrawnText *>(widget())->lines;
+    }
+    QString whole() const { return widget()->accessibleName(); }
+
+    // The line that holds the offset of the whole text, and the offset within it.
+    std::pair<const AccessibleControls::DrawnLine *, int> lineOf(int offset) const
+    {
+        int start = 0;
+        for (const AccessibleControls::DrawnLine &line : drawn()) {
+            if (offset >= start && offset <= start + line.text.size())
+                return {&line, offset - start};
+            start += int(line.text.size()) + 1;
+        }
+        return {nullptr, 0};
+    }
+
+    qreal layoutX(const AccessibleControls::DrawnLine &line, int at) const
+    {
+        QTextLayout layout(line.text, widget()->font());
+        QTextOption option(Qt::AlignLeading);
+        option.setTextDirection(widget()->layoutDirection());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine laid = layout.createLine();
+        laid.setLineWidth(line.place.width());
+        layout.endLayout();
+        return laid.cursorToX(at);
+    }
+};
+
+// A widget that only stands for a text, its name, in a role: a window's announcement (a
+// notification).
 class TextOnlyAccessible : public QAccessibleWidget
 {
 public:
@@ -519,6 +931,8 @@ QAccessibleInterface *controlInterface(const QString &className, QObject *object
             return static_cast<const Label3D *>(w)->caption();
         });
     }
+    if (className == QLatin1String("QLineEdit") && widget->property(textBoxProperty).toBool())
+        return new TextBoxAccessible(static_cast<QLineEdit *>(widget));
     if (className == QLatin1String("Hlink"))
         return new LinkAccessible(static_cast<Hlink *>(widget));
     if (className == QLatin1String("ExplorerTree"))
@@ -535,8 +949,10 @@ QAccessibleInterface *controlInterface(const QString &className, QObject *object
         return new ContainerAccessible(widget, QAccessible::Window);
     if (className == QLatin1String("QWidget") && widget->objectName() == announcementName)
         return new TextOnlyAccessible(widget, QAccessible::Notification);
-    if (className == QLatin1String("QWidget") && widget->objectName() == textLineName)
-        return new TextOnlyAccessible(widget, QAccessible::StaticText);
+    if (widget->objectName() == drawnTextName) {
+        if (auto *drawn = dynamic_cast<DrawnText *>(widget))
+            return new DrawnTextAccessible(drawn);
+    }
     return nullptr;
 }
 
@@ -608,17 +1024,41 @@ void setPartOfAnother(QWidget *control)
     control->setProperty(partOfAnotherProperty, true);
 }
 
-QWidget *addTextLine(QWidget *window, const QString &text, const QRect &place)
+void makeTextBox(QLineEdit *box)
 {
     install();
-    auto *line = new QWidget(window);
-    line->setObjectName(textLineName);
-    line->setAttribute(Qt::WA_TransparentForMouseEvents);
-    line->setFocusPolicy(Qt::NoFocus);
-    line->setAccessibleName(text);
-    line->setGeometry(place);
-    line->show();
-    return line;
+    if (box->property(textBoxProperty).toBool())
+        return;
+    box->setProperty(textBoxProperty, true);
+    new SelectionKeeper(box);
+    // An interface made for the box before (as its name was set) gives way to this one.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(box);
+    if (made && !dynamic_cast<TextBoxAccessible *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+void showDrawnText(QWidget *window, const QList<DrawnLine> &lines)
+{
+    install();
+    auto *text = window->findChild<DrawnText *>(drawnTextName, Qt::FindDirectChildrenOnly);
+    if (!text) {
+        text = new DrawnText(window);
+        text->setObjectName(drawnTextName);
+        text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        text->setFocusPolicy(Qt::NoFocus);
+        text->show();
+    }
+    text->lines = lines;
+    QStringList whole;
+    QRect place;
+    for (const DrawnLine &line : lines) {
+        whole.append(line.text);
+        place |= line.place;
+    }
+    // Where the text stands, and nowhere else: a screen reader's look at a point of the window
+    // finds the window's controls there.
+    text->setGeometry(place);
+    text->setAccessibleName(whole.join(u'\n'));
 }
 
 void install()

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QAccessible>
+#include <QList>
+#include <QRect>
+#include <QString>
 #include <QStringList>
 
 class ExplorerTree;
+class QLineEdit;
 class QModelIndex;
-class QRect;
 class QWidget;
 
 // Screen readers learn what our own controls are from these interfaces: a shadowed label reads
@@ -34,9 +37,25 @@ void recordAnnouncements(QStringList *record);
 // is told to them.
 void setPartOfAnother(QWidget *control);
 
-// Offers screen readers a line of text that the window draws itself, at its place there, so
-// that they read it line by line as the user sees it. The line belongs to the window.
-QWidget *addTextLine(QWidget *window, const QString &text, const QRect &place);
+// Makes the box a text box as screen readers and Windows users know it. Its text is offered
+// with one run of attributes over the whole of it (Qt 6.4 offers runs of no length, from which
+// Orca read the box twice, the second time without its last letter), and the selection is kept
+// while the focus is elsewhere, shown only while the box has it, as a Windows text box keeps
+// it: Tab in still selects the text, and leaving drops nothing for a screen reader to tell.
+void makeTextBox(QLineEdit *box);
+
+// A line of text that a window draws itself, and its place there.
+struct DrawnLine
+{
+    QString text;
+    QRect place; // the line drawn from its leading edge, in the window's font and direction
+};
+
+// Offers screen readers the text that the window draws itself as one static text: read whole
+// by its name (Orca reads a dialog's texts as it opens, but passes over one of less than three
+// words, such as a heading on a line of its own), and line by line where each is drawn, by
+// flat review. Each call replaces the lines offered before.
+void showDrawnText(QWidget *window, const QList<DrawnLine> &lines);
 
 // Tells screen readers that an entry of the folder tree became the current one (Focus) or was
 // selected or deselected (SelectionAdd, SelectionRemove). The tree's entries are numbered as

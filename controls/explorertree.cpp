@@ -781,9 +781,9 @@ void ExplorerTree::startReading(QTreeWidgetItem *item)
 {
     item->setData(0, ReadingRole, ReadingOnce);
     const QPersistentModelIndex index(indexFromItem(item));
+    const QString folder = QDir::fromNativeSeparators(pathOf(item));
     onDisk(
-        this,
-        [folder = QDir::fromNativeSeparators(pathOf(item))] { return readSubfolders(folder); },
+        this, folder, [folder] { return readSubfolders(folder); },
         [this, index](const Subfolders &read) {
             // The entry may have gone meanwhile (the tree cleared, its parent read again without
             // it); its names are then dropped.
@@ -813,11 +813,12 @@ void ExplorerTree::startReading(QTreeWidgetItem *item)
 void ExplorerTree::lookInto(QTreeWidgetItem *item, const QStringList &names)
 {
     const QPersistentModelIndex index(indexFromItem(item));
+    // Looking into the subfolders waits on each of them: looks into one folder's subfolders
+    // wait for one another, not for the folder's own reading.
+    const QString folder = QDir::fromNativeSeparators(pathOf(item));
     onDisk(
-        this,
-        [folder = QDir::fromNativeSeparators(pathOf(item)), names] {
-            return subfoldersHoldingFolders(folder, names);
-        },
+        this, folder + QStringLiteral("/*"),
+        [folder, names] { return subfoldersHoldingFolders(folder, names); },
         [this, index](const QSet<QString> &parents) {
             QTreeWidgetItem *folder = index.isValid() ? itemFromIndex(index) : nullptr;
             if (!folder)

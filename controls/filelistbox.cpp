@@ -81,6 +81,7 @@ QStringList firstInOrder(const QStringList &names, qsizetype limit)
     return sorted;
 }
 
+#ifdef Q_OS_UNIX
 // Why reading a folder's entries failed, from the system's error number: its own words, set
 // apart in the direction of their first letter, after a reason in Arabic where one is known.
 QString readFailure(const QString &folder, int error)
@@ -118,6 +119,7 @@ QString readFailure(const QString &folder, int error)
     return QStringLiteral("تعذّرت قراءة المجلد «%1»: %2")
         .arg(BidiText::isolate(QDir::toNativeSeparators(folder)), reason);
 }
+#endif
 
 // How many entries a reading passes between two looks at whether it is still wanted.
 constexpr int entriesBetweenLooks = 1024;
@@ -435,10 +437,14 @@ QStringList FileListBox::bandLines() const
 void FileListBox::checkPresent(QObject *context, const QStringList &names,
                                std::function<void(const Absence &)> then) const
 {
+    // Not behind a reading of the folder: the files chosen are those shown, and are looked at
+    // while the folder is read again.
+    const QString folder = QDir::fromNativeSeparators(m_path);
     onDisk(
         context,
-        [folder = QDir::fromNativeSeparators(m_path), names, changed = m_changed,
-         readAt = m_readAt] { return findAbsent(folder, names, changed, readAt); },
+        [folder, names, changed = m_changed, readAt = m_readAt] {
+            return findAbsent(folder, names, changed, readAt);
+        },
         std::move(then));
 }
 
@@ -477,8 +483,13 @@ void FileListBox::startReading()
             [this, watcher, path = m_readingPath, keepCurrent = m_readingKeepsCurrent] {
                 takeListing(watcher, path, keepCurrent);
             });
-    watcher->setFuture(QtConcurrent::run(DiskPool::instance(), readStampedFolder,
-                                         QDir::fromNativeSeparators(m_readingPath), m_pattern));
+    // A folder that never answers holds one thread, however often it is asked for again.
+    // A reading cancelled before its turn comes is not run at all.
+    const QString folder = QDir::fromNativeSeparators(m_readingPath);
+    watcher->setFuture(DiskPool::runReporting<FolderListing>(
+        folder, [folder, pattern = m_pattern](QPromise<FolderListing> &promise) {
+            readStampedFolder(promise, folder, pattern);
+        }));
 }
 
 void FileListBox::takeListing(QFutureWatcher<FolderListing> *watcher, const QString &path,

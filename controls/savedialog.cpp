@@ -4,15 +4,28 @@
 #include "savefiledialog.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformtheme.h>
 
-std::optional<std::optional<QString>> SaveDialog::s_nextFileName;
-std::optional<int> SaveDialog::s_nextTypeIndex;
+#include <deque>
 
 namespace {
+
+const QString title = QStringLiteral("حفظ قائمة التشغيل");
+
+// The test seam's answers, while a test gives them, and what each showing opened with.
+struct Answer
+{
+    std::optional<QString> name;
+    std::optional<int> typeIndex;
+};
+std::optional<std::deque<Answer>> answers;
+QList<SaveDialog::Shown> shownForTests;
 
 // Runs on a worker thread: each look may wait on the disk. The folder when it exists, else the
 // nearest folder above it that does (the home folder when none does): given a folder that is gone,
@@ -66,6 +79,7 @@ void SaveDialog::prepare(std::function<void()> ready)
         if (call != m_preparing)
             return;
         m_startDir = folder;
+        m_name.clear();
         ready();
     };
     connect(watcher, &QFutureWatcherBase::finished, this,
@@ -76,35 +90,130 @@ void SaveDialog::prepare(std::function<void()> ready)
     watcher->setFuture(QtConcurrent::run(DiskPool::instance(), existingFolder, m_initialDir));
 }
 
+SaveDialog::Kind SaveDialog::choose(bool platformOffers, bool ownAsked)
+{
+    return platformOffers && !ownAsked ? Kind::Platform : Kind::Own;
+}
+
+SaveDialog::Kind SaveDialog::kind()
+{
+    const QByteArray own = qgetenv("KORVELA_OWN_SAVE_DIALOG");
+    // The theme decides whether QFileDialog shows the platform's dialog; where it does not, Qt
+    // shows its widget dialog, which reads the whole folder on the UI thread.
+    const QPlatformTheme *theme = QGuiApplicationPrivate::platformTheme();
+    return choose(theme && theme->usePlatformNativeDialog(QPlatformTheme::FileDialog),
+                  !own.isEmpty() && own != "0");
+}
+
 void SaveDialog::setNextFileName(const std::optional<QString> &name, std::optional<int> typeIndex)
 {
-    s_nextFileName = name;
-    s_nextTypeIndex = typeIndex;
+    shownForTests.clear();
+    if (!name) {
+        answers.reset();
+        return;
+    }
+    answers.emplace();
+    answers->push_back({*name, typeIndex});
+}
+
+void SaveDialog::addNextFileName(const QString &name, std::optional<int> typeIndex)
+{
+    if (!answers)
+        answers.emplace();
+    answers->push_back({name, typeIndex});
+}
+
+QList<SaveDialog::Shown> SaveDialog::shown()
+{
+    return shownForTests;
+}
+
+QStringList SaveDialog::filters() const
+{
+    QStringList filters;
+    for (const FileType &type : std::as_const(m_types))
+        filters.append(QStringLiteral("%1 (*.%2)").arg(type.description, type.extension));
+    return filters;
+}
+
+QStringList SaveDialog::suffixes() const
+{
+    QStringList suffixes;
+    for (const FileType &type : std::as_const(m_types))
+        suffixes.append(u'.' + type.extension);
+    return suffixes;
+}
+
+void SaveDialog::openFolder(const QString &folder)
+{
+    m_startDir = QDir::toNativeSeparators(folder);
+    m_name.clear();
 }
 
 bool SaveDialog::ShowSave()
 {
-    std::optional<QString> chosen;
-    if (s_nextFileName) {
-        chosen = *s_nextFileName;
-        s_nextFileName.reset();
-        m_typeIndex = s_nextTypeIndex.value_or(m_typeIndex);
-        s_nextTypeIndex.reset();
+    const QString folder = m_startDir;
+    std::optional<QString> answer;
+    if (answers) {
+        shownForTests.append({m_startDir, m_name, m_typeIndex});
+        if (!answers->empty()) {
+            const Answer next = answers->front();
+            answers->pop_front();
+            m_typeIndex = next.typeIndex.value_or(m_typeIndex);
+            answer = next.name;
+            if (answer)
+                m_name = *answer;
+        }
     } else {
-        QList<SaveFileDialog::Type> types;
-        for (const FileType &type : std::as_const(m_types))
-            types.append({QStringLiteral("%1 (*.%2)").arg(type.description, type.extension),
-                          type.extension});
-        // It never asks before replacing a file: the caller decides from the name returned.
-        SaveFileDialog dialog(parentWidget(), QStringLiteral("حفظ قائمة التشغيل"), m_startDir,
-                              types, m_typeIndex);
-        if (dialog.exec() == QDialog::Accepted)
-            chosen = dialog.selectedFile();
-        m_typeIndex = dialog.typeIndex();
+        answer = kind() == Kind::Platform ? showPlatform() : showOwn();
     }
-    if (!chosen || chosen->isEmpty())
+    if (!answer || answer->isEmpty())
         return false;
-
-    m_fileName = QDir::toNativeSeparators(*chosen);
+    m_chosen =
+        SaveName::read(*answer, QDir::fromNativeSeparators(folder), suffixes(), u'.' + extension());
     return true;
+}
+
+std::optional<QString> SaveDialog::showOwn()
+{
+    QList<SaveFileDialog::Type> types;
+    for (const FileType &type : std::as_const(m_types))
+        types.append(
+            {QStringLiteral("%1 (*.%2)").arg(type.description, type.extension), type.extension});
+    // It never asks before replacing a file: the caller decides from the name returned.
+    SaveFileDialog dialog(parentWidget(), title, m_startDir, types, m_typeIndex);
+    dialog.setFileName(m_name);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    m_typeIndex = dialog.typeIndex();
+    m_startDir = QDir::toNativeSeparators(dialog.folder());
+    m_name = dialog.fileName();
+    if (!accepted)
+        return std::nullopt;
+    return dialog.selectedFile();
+}
+
+std::optional<QString> SaveDialog::showPlatform()
+{
+    const QStringList filters = this->filters();
+    QString selected = filters.value(m_typeIndex);
+    const QString start =
+        m_name.isEmpty() ? m_startDir : QDir::toNativeSeparators(QDir(m_startDir).filePath(m_name));
+    // The platform's dialog reads the folders itself, off this program's thread. Its own
+    // question before replacing a file is left out: the program asks, since the file written
+    // may differ from the name chosen ("Party.mp3" is written as "Party.mp3.m3u").
+    const QString answer = QFileDialog::getSaveFileName(
+        parentWidget(), title, start, filters.join(QLatin1String(";;")), &selected,
+        QFileDialog::DontConfirmOverwrite);
+    if (const qsizetype index = filters.indexOf(selected); index >= 0)
+        m_typeIndex = int(index);
+    if (answer.isEmpty())
+        return std::nullopt;
+    // From the path alone: the folder it is in, and its name, to show again after a refusal.
+    const QString path = QDir::fromNativeSeparators(answer);
+    const qsizetype cut = path.lastIndexOf(u'/');
+    if (cut >= 0 && cut + 1 < path.size()) {
+        m_startDir = QDir::toNativeSeparators(cut == 0 ? QStringLiteral("/") : path.left(cut));
+        m_name = path.mid(cut + 1);
+    }
+    return answer;
 }

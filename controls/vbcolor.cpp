@@ -1,5 +1,6 @@
 #include "vbcolor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VbColor {
@@ -109,6 +110,28 @@ ColourPair readable(const ColourPair &pair, const QPalette &scheme)
 ColourPair readable(quint32 ground, quint32 text, const QPalette &palette)
 {
     return readable(ColourPair{resolve(ground, palette), resolve(text, palette)}, palette);
+}
+
+bool isDark(const QColor &ground)
+{
+    return contrastRatio(ground, Qt::white) > contrastRatio(ground, Qt::black);
+}
+
+QColor readableOn(const QColor &colour, const QColor &ground)
+{
+    if (contrastRatio(colour, ground) >= leastTextContrast)
+        return colour;
+    // Lightness moves one step at a time towards the end that reads on the ground; white and
+    // black read on every ground at least about 4.5:1 from one of them.
+    const bool lighter = isDark(ground);
+    float hue = 0, saturation = 0, lightness = 0, alpha = 1;
+    colour.toHsl().getHslF(&hue, &saturation, &lightness, &alpha);
+    QColor moved = colour;
+    for (int step = 0; step < 256 && contrastRatio(moved, ground) < leastTextContrast; ++step) {
+        lightness = std::clamp(lightness + (lighter ? 1.0F : -1.0F) / 255, 0.0F, 1.0F);
+        moved = QColor::fromHslF(hue, saturation, lightness, alpha).toRgb();
+    }
+    return moved;
 }
 
 } // namespace VbColor

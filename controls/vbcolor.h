@@ -45,4 +45,12 @@ ColourPair readable(const ColourPair &pair, const QPalette &scheme);
 // The ground and the text given as colour numbers, resolved against the palette, made readable.
 ColourPair readable(quint32 ground, quint32 text, const QPalette &palette);
 
+// Whether light text reads better than dark text on the colour: a dark scheme's ground.
+bool isDark(const QColor &ground);
+
+// A colour drawn on a ground that is kept (a caption's face, an option's circle), at least
+// 4.5:1 from it: the colour itself when it reads, or else its own hue made lighter on a dark
+// ground and darker on a light one, no further than it needs to read.
+QColor readableOn(const QColor &colour, const QColor &ground);
+
 } // namespace VbColor

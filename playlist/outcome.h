@@ -17,6 +17,9 @@ struct Outcome
     // A complete Arabic message for the user, naming the files and the reason; empty when
     // there is nothing to tell.
     QString message;
+    // For a failure: whether another name or folder may do (the file could not be created
+    // there), as against a failure while writing (a full disk) that no other name mends.
+    bool elsewhereMends = false;
 
     bool ok() const { return status == Status::Done; }
 

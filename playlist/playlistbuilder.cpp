@@ -38,7 +38,8 @@ Outcome PlaylistBuilder::addChosenFile(const QString &folder, const QString &nam
     return Outcome::done();
 }
 
-Outcome PlaylistBuilder::addAllFiles(const QString &folder, const QStringList &names)
+Outcome PlaylistBuilder::addAllFiles(const QString &folder, const QStringList &names,
+                                     const std::vector<qsizetype> *order)
 {
     // Where the names are taken from: only their places, since a list of the new entries would
     // hold the folder's worth of entries a second time while the selection stores them.
@@ -60,11 +61,26 @@ Outcome PlaylistBuilder::addAllFiles(const QString &folder, const QStringList &n
 
     // In full-path mode every line of the folder starts the same: one copy serves them all.
     const QString folderPrefix = PlaylistLine::prefix(true, folder, {});
-    m_selection.add(takenCount, [&](qsizetype i) {
+    const auto entryAt = [&](qsizetype i) {
         const QString &name = names[taken[size_t(i)]];
         return Selection::NewEntry{name, m_fullPath ? folderPrefix
                                                     : PlaylistLine::prefix(false, folder, name)};
-    });
+    };
+    if (order) {
+        // The order of the names taken: each name's place among them, in the names' order.
+        std::vector<qsizetype> placeOf(size_t(names.size()), -1);
+        for (size_t i = 0; i < taken.size(); ++i)
+            placeOf[size_t(taken[i])] = qsizetype(i);
+        std::vector<qsizetype> takenOrder;
+        takenOrder.reserve(taken.size());
+        for (const qsizetype position : *order) {
+            if (const qsizetype place = placeOf[size_t(position)]; place >= 0)
+                takenOrder.push_back(place);
+        }
+        m_selection.add(takenCount, entryAt, takenOrder);
+    } else {
+        m_selection.add(takenCount, entryAt);
+    }
     if (refused.isEmpty())
         return Outcome::done();
     QString message = taken.empty() ? QStringLiteral("لم تُضف هذه الملفات")

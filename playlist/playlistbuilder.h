@@ -23,7 +23,10 @@ public:
     Outcome addChosenFile(const QString &folder, const QString &name);
     // Adds every file of `names`, in that order. Names that cannot be a playlist line are left
     // out and reported; if the rest would take the lists past maxEntries, nothing is added.
-    Outcome addAllFiles(const QString &folder, const QStringList &names);
+    // `order`, when given, is the names' order by Selection::nameOrder(), found beforehand (off
+    // the UI thread), so that they are not sorted here.
+    Outcome addAllFiles(const QString &folder, const QStringList &names,
+                        const std::vector<qsizetype> *order = nullptr);
     // Removes the entry shown in that display row; -1 (no current row) removes nothing.
     void removeEntry(int displayRow);
     void clearAll();

@@ -1,13 +1,13 @@
 #include "playlistexport.h"
 
 #include "biditext.h"
+#include "filewriter.h"
 #include "parallel.h"
 #include "playlistencoder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -28,21 +28,6 @@ constexpr int noQuota = EDQUOT; // the user's share of the disk is used up
 constexpr int noQuota = 0;
 #endif
 
-// What the system said when writing failed: the error number of the call that failed (0 where
-// the platform gives none), Qt's kind of error and its own text (English, or Qt's translation).
-struct SystemError
-{
-    int number = 0;
-    QFileDevice::FileError kind = QFileDevice::NoError;
-    QString text;
-};
-
-SystemError systemError(const QSaveFile &file, int number)
-{
-    return {number, file.error(),
-            file.error() == QFileDevice::NoError ? QString() : file.errorString()};
-}
-
 bool isOneOf(int number, std::initializer_list<int> numbers)
 {
     return number != 0 && std::find(numbers.begin(), numbers.end(), number) != numbers.end();
@@ -50,8 +35,9 @@ bool isOneOf(int number, std::initializer_list<int> numbers)
 
 // Why writing `target` failed, in words the user can act on, found by looking at the target and
 // at the error number. Qt's own text is shown, set apart, only where no reason here fits.
-QString failureReason(const QString &target, bool inPlace, const SystemError &error)
+QString failureReason(const QString &target, const FileWriter::Failure &error)
 {
+    const bool inPlace = error.inPlace;
     const QFileInfo info(target);
     const QFileInfo folderInfo(info.absolutePath());
     const QString folder = BidiText::isolate(QDir::toNativeSeparators(info.absolutePath()));
@@ -75,29 +61,46 @@ QString failureReason(const QString &target, bool inPlace, const SystemError &er
         return QStringLiteral("الملف الموجود بهذا الاسم محمي من الكتابة.");
     if (isOneOf(number, {EACCES, EPERM}))
         return QStringLiteral("لا يوجد إذن بالكتابة في المجلد «%1».").arg(folder);
-    if (error.kind == QFileDevice::ResourceError || isOneOf(number, {ENOSPC, EFBIG, noQuota}))
+    if (isOneOf(number, {ENOSPC, EFBIG, noQuota}))
         return QStringLiteral("لا تتسع المساحة الباقية على القرص لقائمة التشغيل، وقد يكون "
                               "ممتلئاً.");
-    QString reason = error.kind == QFileDevice::OpenError
-                         ? QStringLiteral("تعذر إنشاء الملف في هذا المجلد.")
-                         : QStringLiteral("تعذرت الكتابة على القرص، وقد يكون ممتلئاً.");
+    // A device that fails to keep what was written is not a full one.
+    if (isOneOf(number, {EIO}))
+        return QStringLiteral("أبلغ القرص عن خطأ في الإدخال والإخراج، فقد يكون تالفاً أو منفصلاً.");
+    QString reason;
+    switch (error.step) {
+    case FileWriter::Failure::Step::Create:
+        reason = QStringLiteral("تعذر إنشاء الملف في هذا المجلد.");
+        break;
+    case FileWriter::Failure::Step::Sync:
+    case FileWriter::Failure::Step::Close:
+        reason = QStringLiteral("لم يؤكد القرص أنه حفظ ما كُتب عليه.");
+        break;
+    case FileWriter::Failure::Step::Replace:
+        reason = QStringLiteral("تعذر وضع الملف الجديد في مكان الملف الموجود.");
+        break;
+    default:
+        reason = QStringLiteral("تعذرت الكتابة على القرص، وقد يكون ممتلئاً.");
+        break;
+    }
     // The system's own words, set apart in the direction of their own first letter.
     if (!error.text.isEmpty())
         reason += QStringLiteral("\n(%1%2%3)").arg(QChar(0x2068), error.text, QChar(0x2069));
     return reason;
 }
 
-Outcome writeFailed(const QString &target, bool inPlace, const SystemError &error)
+Outcome writeFailed(const QString &target, const FileWriter::Failure &error)
 {
     const QString name = BidiText::isolate(QDir::toNativeSeparators(target));
-    const QString reason = failureReason(target, inPlace, error);
+    const QString reason = failureReason(target, error);
     const QString message =
-        inPlace ? QStringLiteral("لم تكتمل كتابة قائمة التشغيل في الملف «%1». كُتب الملف في "
-                                 "مكانه لأن مجلده لا يقبل ملفات جديدة، فقد يكون الآن ناقصاً:\n%2")
-                      .arg(name, reason)
-                : QStringLiteral("لم تُحفظ قائمة التشغيل في الملف «%1»، وبقي كل ملف موجود على "
-                                 "حاله:\n%2")
-                      .arg(name, reason);
+        error.inPlace
+            ? QStringLiteral("لم تكتمل كتابة قائمة التشغيل في الملف «%1». كُتب الملف في "
+                             "مكانه لأن مجلده لا يقبل ملفات جديدة، فقد يكون الآن ناقصاً:\n%2")
+                  .arg(name, reason)
+            : QStringLiteral("لم تُحفظ قائمة التشغيل في الملف «%1»، وبقي كل ملف موجود على "
+                             "حاله:\n%2")
+                  .arg(name, reason);
     return Outcome::failed(message);
 }
 
@@ -276,32 +279,17 @@ Outcome encode(const Selection &selection, QByteArray *bytes, PlaylistType type,
 
 Outcome write(const QByteArray &bytes, const QString &target)
 {
-    // Unbuffered, so that a short write (a full disk, a size limit) shows in the count written
-    // instead of being lost in a flush that still lets the file be committed.
-    constexpr QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
-    QSaveFile file(target);
-    bool inPlace = false;
-    errno = 0; // the platform may report failures without an error number
-    if (!file.open(mode)) {
-        // A folder that takes no new files can still hold a playlist that may be changed: it is
-        // then written in place, without a complete new file to fall back on.
-        file.setDirectWriteFallback(true);
-        errno = 0;
-        if (!file.open(mode))
-            return writeFailed(target, false, systemError(file, errno));
-        inPlace = true;
-    }
-    errno = 0;
-    const bool complete =
-        file.write(bytes) == bytes.size() && file.flush() && file.size() == bytes.size();
-    if (!complete) {
-        const SystemError error = systemError(file, errno);
-        file.cancelWriting();
-        return writeFailed(target, inPlace, error);
-    }
-    if (!file.commit())
-        return writeFailed(target, inPlace, systemError(file, errno));
-    return Outcome::done();
+    const FileWriter::Failure failure = FileWriter::writeWhole(bytes, target);
+    if (!failure.failed())
+        return Outcome::done();
+    Outcome failed = writeFailed(target, failure);
+    // No file could be made there, or only its name was refused (too long, say): another name
+    // or folder may do. A failure while writing, or for want of room, no other name mends.
+    using Step = FileWriter::Failure::Step;
+    failed.elsewhereMends = !failure.inPlace &&
+                            (failure.step == Step::Create || failure.step == Step::Replace) &&
+                            !isOneOf(failure.number, {ENOSPC, EFBIG, noQuota});
+    return failed;
 }
 
 } // namespace PlaylistExport

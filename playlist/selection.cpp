@@ -128,6 +128,30 @@ void Selection::add(const std::vector<NewEntry> &entries)
 
 void Selection::add(qsizetype newCount, const std::function<NewEntry(qsizetype)> &entryAt)
 {
+    addBatch(newCount, entryAt, nullptr);
+}
+
+void Selection::add(qsizetype newCount, const std::function<NewEntry(qsizetype)> &entryAt,
+                    const std::vector<qsizetype> &order)
+{
+    Q_ASSERT(order.size() == size_t(std::max<qsizetype>(newCount, 0)));
+    addBatch(newCount, entryAt, &order);
+}
+
+std::vector<qsizetype> Selection::nameOrder(const QStringList &names, const QLocale &locale)
+{
+    return sortedInParts(
+        names.size(), [](qsizetype i) { return i; },
+        [&names, &locale] {
+            return [&names, collator = nameCollator(true, locale)](qsizetype a, qsizetype b) {
+                return collator.compare(names[a], names[b]) < 0;
+            };
+        });
+}
+
+void Selection::addBatch(qsizetype newCount, const std::function<NewEntry(qsizetype)> &entryAt,
+                         const std::vector<qsizetype> *order)
+{
     if (newCount <= 0)
         return;
     if (newCount == 1) {
@@ -141,8 +165,15 @@ void Selection::add(qsizetype newCount, const std::function<NewEntry(qsizetype)>
     m_entries.reserve(m_entries.size() + newSize - std::min(newSize, m_freeSlots.size()));
     for (qsizetype i = 0; i < newCount; ++i)
         addedLines.push_back(store(entryAt(i)));
-    std::vector<Slot> added = addedLines;
-    sortByName(added);
+    std::vector<Slot> added;
+    if (order) {
+        added.reserve(newSize);
+        for (const qsizetype position : *order)
+            added.push_back(addedLines[size_t(position)]);
+    } else {
+        added = addedLines;
+        sortByName(added);
+    }
     const auto before = [this](Slot a, Slot b) { return byName(a, b); };
 
     if (m_display.empty()) {

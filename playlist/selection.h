@@ -59,7 +59,18 @@ public:
     // time, so that a folder's worth of entries is not held twice, once in a list made to be
     // added.
     void add(qsizetype newCount, const std::function<NewEntry(qsizetype)> &entryAt);
+    // The same with the new entries' order by name already known: `order` holds the positions
+    // 0 to newCount - 1 as nameOrder() gives them for their names, so that only the merge with
+    // the entries there are is left to do here.
+    void add(qsizetype newCount, const std::function<NewEntry(qsizetype)> &entryAt,
+             const std::vector<qsizetype> &order);
     void removeDisplayRow(int displayRow);
+
+    QLocale locale() const { return m_collator.locale(); }
+    // The positions 0 to names.size() - 1 in the order of the display names, as a selection of
+    // that locale keeps them (equal names by position). It may take a while for many names, and
+    // can be called on any thread.
+    static std::vector<qsizetype> nameOrder(const QStringList &names, const QLocale &locale);
     void clear();
 
 private:
@@ -85,6 +96,8 @@ private:
     }
     // Sorts the slots by name, equal names in their order, in parts side by side.
     void sortByName(std::vector<Slot> &order) const;
+    void addBatch(qsizetype newCount, const std::function<NewEntry(qsizetype)> &entryAt,
+                  const std::vector<qsizetype> *order);
     qsizetype linePosition(quint64 id) const;
 
     QCollator m_collator;

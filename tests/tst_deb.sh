@@ -34,6 +34,7 @@ done
 deb=$(realpath "$1")
 [ -f "$deb" ] || die "no package at $1"
 version=$(dpkg-deb -f "$deb" Version)
+arch=$(dpkg-deb -f "$deb" Architecture)
 release=bookworm
 started=$SECONDS
 phase() {
@@ -111,7 +112,7 @@ mirror=$(printf '%s\n' "$entries" | awk -v release="$release" '
 
 # --- the fresh root, made once --------------------------------------------------------------
 cache=${KORVELA_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korvela}/debootstrap
-base=$cache/$release-amd64
+base=$cache/$release-$arch
 archives=$cache/archives
 mkdir -p "$cache" "$archives/partial"
 exec 9>"$cache/$release.lock"
@@ -119,7 +120,7 @@ flock 9 # one debootstrap at a time; a second run waits and then finds the root 
 if [ ! -f "$base.complete" ]; then
     phase "debootstrap $release (kept in $cache for later runs)"
     rm -rf "$base" "$base.partial"
-    if ! debootstrap --arch=amd64 --cache-dir="$archives" "$release" "$base.partial" "$mirror" \
+    if ! debootstrap --arch="$arch" --cache-dir="$archives" "$release" "$base.partial" "$mirror" \
         >"$cache/debootstrap.log" 2>&1; then
         tail -n 30 "$cache/debootstrap.log"
         die "debootstrap failed: see $cache/debootstrap.log"

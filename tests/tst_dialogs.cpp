@@ -1,6 +1,7 @@
 // The standard dialogs as the user meets them: Qt's own and the save dialog, in Arabic, right to
 // left.
 #include "appsetup.h"
+#include "diskpool.h"
 #include "filelistbox.h"
 #include "form1.h"
 #include "icons.h"
@@ -19,19 +20,28 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <optional>
 
 #include "testfiles.h"
@@ -39,7 +49,56 @@
 
 using TestListings::listed;
 
+#ifdef Q_OS_LINUX
+extern "C" int korvela_slowdisk_loaded();
+#endif
+
 namespace {
+
+const QList<SaveFileDialog::Type> playlistTypes{
+    {QStringLiteral("قوائم التشغيل (*.m3u)"), QStringLiteral("m3u")},
+    {QStringLiteral("قوائم التشغيل بترميز UTF-8 (*.m3u8)"), QStringLiteral("m3u8")}};
+
+// The own dialog on `folder`, shown (not modal), once the folder's entries are in.
+std::unique_ptr<SaveFileDialog> shownDialog(const QString &folder, QWidget *owner = nullptr,
+                                            int typeIndex = 0)
+{
+    auto dialog = std::make_unique<SaveFileDialog>(owner, QStringLiteral("حفظ قائمة التشغيل"),
+                                                   folder, playlistTypes, typeIndex);
+    QSignalSpy shown(dialog.get(), &SaveFileDialog::folderShown);
+    dialog->show();
+    // Active, as the user meets it: its shortcuts (Alt+Up, F5) act only in the active window.
+    dialog->activateWindow();
+    if (!QTest::qWaitForWindowActive(dialog.get()) || (shown.isEmpty() && !shown.wait(10000)))
+        return nullptr;
+    return dialog;
+}
+
+// Waits for the folder the dialog reads now.
+bool folderShown(SaveFileDialog &dialog)
+{
+    QSignalSpy shown(&dialog, &SaveFileDialog::folderShown);
+    return shown.wait(10000);
+}
+
+QStringList rowsOf(const QListView *list)
+{
+    QStringList rows;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        rows.append(list->model()->index(i, 0).data().toString());
+    return rows;
+}
+
+// The text without the marks that set a part of it apart in its own direction.
+QString plain(QString text)
+{
+    return text.remove(QChar(0x2066)).remove(QChar(0x2069)).remove(QChar(0x2068));
+}
+
+QListView *entriesOf(const QWidget *dialog)
+{
+    return dialog->findChild<QListView *>(QStringLiteral("listView"));
+}
 
 // Clicks Execute and waits for the export to end, and for what it tells to be told.
 bool executed(Form1 &form)
@@ -96,6 +155,7 @@ private slots:
     void messageBoxShowsNamesWhole_data();
     void messageBoxShowsNamesWhole();
     void messageLinesReadRightToLeft();
+    void messageHeightFollowsTextFontAndMargins();
     void messagesShownOneAfterTheOther_data();
     void messagesShownOneAfterTheOther();
     void messageButtonsShowTheirWordsJoined_data();
@@ -109,6 +169,21 @@ private slots:
     void saveDialogAnswersInAFolderOfManyFiles();
     void saveDialogKeys_data();
     void saveDialogKeys();
+    void saveDialogListsThePlaylistsOfTheTypeChosen_data();
+    void saveDialogListsThePlaylistsOfTheTypeChosen();
+    void saveDialogLaysNamesOutInTheirOwnDirection_data();
+    void saveDialogLaysNamesOutInTheirOwnDirection();
+    void saveDialogShowsACutNameWholeInATip();
+    void saveDialogOffersPlaces();
+    void saveDialogMakesANewFolder();
+    void saveDialogSaysWhyAFolderIsNotListed_data();
+    void saveDialogSaysWhyAFolderIsNotListed();
+    void saveDialogKeepsTheFolderShownInSight();
+    void saveDialogDropsAnOlderReading();
+    void saveDialogShowsTheReadingBandAfterItsDelay();
+    void saveDialogTakesNoThemeFont();
+    // Last: it leaves a reading that never returns on the disk pool.
+    void saveDialogAnswersWhileAFolderNeverDoes();
 };
 
 void TestDialogs::initTestCase()
@@ -183,6 +258,7 @@ void TestDialogs::questionsAsShown()
     } else {
         SaveDialog::setNextFileName(root.filePath(QStringLiteral("list")));
         QVERIFY(executed(form));
+        SaveDialog::setNextFileName(std::nullopt);
     }
 
     QVERIFY2(driver.finished() && driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));
@@ -318,6 +394,52 @@ void TestDialogs::messageLinesReadRightToLeft()
                             .arg(right)
                             .arg(image.width())
                             .arg(inkedColumns)));
+}
+
+// A message's size, and its height at a width, asked again after its text, font or margins
+// changed, are those a new one of the same text, font and margins gives.
+void TestDialogs::messageHeightFollowsTextFontAndMargins()
+{
+    const QString longer = QStringLiteral("لم يُكتب الملف «\u2066%1\u2069» لأن المجلد غير موجود.")
+                               .arg(QString(60, u'x'));
+    MessageText shown(QStringLiteral("قصير"));
+    struct Sizes
+    {
+        QSize hint;
+        int height = 0;
+        bool operator==(const Sizes &) const = default;
+    };
+    const auto sizesOf = [](const MessageText &text) {
+        return Sizes{text.sizeHint(), text.heightForWidth(200)};
+    };
+    const auto asNew = [&] {
+        MessageText fresh(shown.text());
+        fresh.setFont(shown.font());
+        fresh.setContentsMargins(shown.contentsMargins());
+        return sizesOf(fresh);
+    };
+    QList<int> heights;
+    QList<int> widths;
+    const auto check = [&] {
+        const Sizes sizes = sizesOf(shown);
+        heights.append(sizes.height);
+        widths.append(sizes.hint.width());
+        return sizes == asNew();
+    };
+    QVERIFY(check());
+    shown.setText(longer);
+    QVERIFY(check());
+    QFont bigger = shown.font();
+    bigger.setPointSizeF(bigger.pointSizeF() * 2);
+    shown.setFont(bigger);
+    QVERIFY(check());
+    shown.setContentsMargins(0, 10, 0, 10);
+    QVERIFY(check());
+    // Each change made the text take more room: none of them went unseen.
+    QVERIFY2(std::is_sorted(heights.begin(), heights.end()) &&
+                 std::adjacent_find(heights.begin(), heights.end()) == heights.end(),
+             qPrintable(QDebug::toString(heights)));
+    QVERIFY2(widths[1] > widths[0], qPrintable(QDebug::toString(widths)));
 }
 
 void TestDialogs::messagesShownOneAfterTheOther_data()
@@ -570,8 +692,8 @@ void TestDialogs::saveDialogOffersBothTypes()
         if (!types || !name)
             return; // left for the deadline to close
         for (int i = 0; i < types->count(); ++i)
-            filters.append(types->itemText(i));
-        selected = types->currentText();
+            filters.append(plain(types->itemText(i)));
+        selected = plain(types->currentText());
         for (int i = 0; i < keyDown; ++i)
             QTest::keyClick(types, Qt::Key_Down);
         QTest::keyClicks(name, typed);
@@ -665,7 +787,8 @@ void TestDialogs::saveDialogAnswersInAFolderOfManyFiles()
             longestGap = std::max(longestGap, now - lastTick);
         lastTick = now;
         QWidget *modal = QApplication::activeModalWidget();
-        if (auto *list = modal ? modal->findChild<QListView *>() : nullptr)
+        if (auto *list =
+                modal ? modal->findChild<QListView *>(QStringLiteral("listView")) : nullptr)
             listed = listed ||
                      !list->model()
                           ->match(list->model()->index(0, 0, list->rootIndex()), Qt::DisplayRole,
@@ -693,7 +816,9 @@ void TestDialogs::saveDialogKeys_data()
 {
     // The dialog opens in "music", which holds the folder "rock" and the playlists "old.m3u" and
     // "other.m3u8". Each step: "type:TEXT" into the name box, "row:NAME" to the list's row that
-    // shows NAME, or a key ("Return", "Backspace", "Alt+Up") pressed where the focus is.
+    // shows NAME, "make:PATH" a playlist made on the disk, "note" what the name box and the list
+    // show, or a key ("Return", "KeypadEnter", "Backspace", "Alt+Up", "F5") pressed where the
+    // focus is. `chosen` is the file chosen, then "|" and the notes, if any.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("chosen"); // under the fresh folder
     QTest::newRow("Enter on a folder opens it")
@@ -707,6 +832,23 @@ void TestDialogs::saveDialogKeys_data()
     QTest::newRow("Alt+Up goes up") << QStringList{"Alt+Up", "type:list", "Return"} << "list.m3u";
     QTest::newRow("a full path typed")
         << QStringList{"type:<root>/music/rock/x", "Return"} << "music/rock/x.m3u";
+    QTest::newRow("keypad Enter on a folder opens it")
+        << QStringList{"row:rock", "KeypadEnter", "type:list", "Return"} << "music/rock/list.m3u";
+    QTest::newRow("a name of blanks saves nothing")
+        << QStringList{"type:   ", "Return", "type:list", "Return"} << "music/list.m3u";
+    QTest::newRow("the name box is emptied once the folder typed opens")
+        << QStringList{"type:rock", "Return", "note", "type:list", "Return"}
+        << "music/rock/list.m3u|name=;rows=";
+    QTest::newRow("F5 reads the folder shown again")
+        << QStringList{"row:rock", "Return",      "make:music/rock/new.m3u",
+                       "F5",       "row:new.m3u", "Return"}
+        << "music/rock/new.m3u";
+    QTest::newRow("a pattern typed filters the list")
+        << QStringList{"type:o*", "Return", "note", "row:old.m3u", "Return"}
+        << "music/old.m3u|name=o*;rows=rock,old.m3u";
+    QTest::newRow("a pattern that fits no playlist")
+        << QStringList{"type:x?.m3u", "Return", "note", "type:list", "Return"}
+        << "music/list.m3u|name=x?.m3u;rows=rock";
     QTest::newRow("a folder that is not there keeps the dialog")
         << QStringList{"type:nosuch/", "Return", "type:x. ", "Return"} << "music/x.m3u";
     QTest::newRow("a folder's path typed opens it")
@@ -723,6 +865,7 @@ void TestDialogs::saveDialogKeys()
     QTemporaryDir root;
     QVERIFY(root.isValid());
     QVERIFY(QDir(root.path()).mkpath(QStringLiteral("music/rock")));
+    QStringList notes;
     QVERIFY(TestFiles::writeFile(root.filePath(QStringLiteral("music/old.m3u")), "a.mp3\n"));
     QVERIFY(TestFiles::writeFile(root.filePath(QStringLiteral("music/other.m3u8")), "a.mp3\n"));
 
@@ -741,7 +884,7 @@ void TestDialogs::saveDialogKeys()
     QStringList done;
     ModalDriver driver({[&](QWidget *modal) {
         auto *window = qobject_cast<SaveFileDialog *>(modal);
-        auto *list = window ? window->findChild<QListView *>() : nullptr;
+        auto *list = window ? window->findChild<QListView *>(QStringLiteral("listView")) : nullptr;
         auto *name =
             window ? window->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
         if (!list || !name || window->isBusy() || done.size() == steps.size())
@@ -753,6 +896,18 @@ void TestDialogs::saveDialogKeys()
                 return false;
             list->setFocus();
             list->setCurrentIndex(row);
+        } else if (step.startsWith(QLatin1String("make:"))) {
+            TestFiles::writeFile(root.filePath(step.mid(5)));
+        } else if (step == u"note") {
+            QStringList rows;
+            for (int i = 0; i < list->model()->rowCount(); ++i)
+                rows.append(list->model()->index(i, 0).data().toString());
+            notes.append(QStringLiteral("name=%1;rows=%2").arg(name->text(), rows.join(u',')));
+        } else if (step == u"KeypadEnter") {
+            QWidget *focused = QApplication::focusWidget();
+            if (!focused || focused->window() != window)
+                return false;
+            QTest::keyClick(focused, Qt::Key_Enter, Qt::KeypadModifier);
         } else if (step.startsWith(QLatin1String("type:"))) {
             name->setFocus();
             QString text = step.mid(5);
@@ -773,7 +928,425 @@ void TestDialogs::saveDialogKeys()
     const bool saved = dialog.ShowSave();
     QVERIFY2(driver.finished() && driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));
     QVERIFY(saved);
-    QCOMPARE(dialog.FileName(), QDir::toNativeSeparators(root.filePath(chosen)));
+    const QStringList expected = chosen.split(u'|');
+    QCOMPARE(dialog.FileName(), QDir::toNativeSeparators(root.filePath(expected.first())));
+    QCOMPARE(notes, expected.mid(1));
+}
+
+void TestDialogs::saveDialogListsThePlaylistsOfTheTypeChosen_data()
+{
+    QTest::addColumn<int>("typeIndex");
+    QTest::addColumn<bool>("untyped"); // the folder's entries carry no types (DT_UNKNOWN)
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow(".m3u") << 0 << false << QStringList{"sub", "b.m3u", "Party.M3U"};
+    QTest::newRow(".m3u8") << 1 << false << QStringList{"sub", "c.M3U8", "d.m3u8"};
+#ifdef Q_OS_LINUX
+    QTest::newRow(".m3u, entries without types")
+        << 0 << true << QStringList{"sub", "b.m3u", "Party.M3U"};
+#endif
+}
+
+// The folders, then the playlists of the type chosen whatever the letter case of their suffix;
+// other files, hidden ones and the other type's playlists are not listed.
+void TestDialogs::saveDialogListsThePlaylistsOfTheTypeChosen()
+{
+    QFETCH(int, typeIndex);
+    QFETCH(bool, untyped);
+    QFETCH(QStringList, rows);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("sub")));
+    for (const char *name :
+         {"Party.M3U", "b.m3u", "c.M3U8", "d.m3u8", "song.mp3", "m3u", "list.m3u.txt", "x.m3u"})
+        QVERIFY(TestFiles::writeFile(root.filePath(QString::fromUtf8(name))));
+    QVERIFY(!TestFiles::hide(root.filePath(QStringLiteral("x.m3u"))).isEmpty());
+#ifdef Q_OS_LINUX
+    if (untyped) {
+        QVERIFY(korvela_slowdisk_loaded());
+        qputenv("KORVELA_FAULTS", QFile::encodeName(root.path()) + "=untyped");
+    }
+#endif
+    const auto typed = qScopeGuard([] { qunsetenv("KORVELA_FAULTS"); });
+    const auto dialog = shownDialog(root.path(), nullptr, typeIndex);
+    QVERIFY(dialog);
+    QCOMPARE(rowsOf(entriesOf(dialog.get())), rows);
+}
+
+void TestDialogs::saveDialogLaysNamesOutInTheirOwnDirection_data()
+{
+    // Two places between characters of the name (each inside a run of one direction): whether
+    // the first is drawn left of the second.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<bool>("leftOfSecond");
+    QTest::newRow("digits before a Latin name") << "01 intro.m3u" << 1 << 4 << true;
+    QTest::newRow("an emoji before a Latin name") << "🎵 emoji.m3u" << 2 << 4 << true;
+    QTest::newRow("digits before an Arabic name") << "01 أغاني.m3u" << 1 << 4 << false;
+}
+
+// Each name reads in its own direction inside the right-to-left list: the delegate gives the
+// style the name set apart, so that "01 intro.m3u" is drawn as written, not as "intro.m3u 01".
+void TestDialogs::saveDialogLaysNamesOutInTheirOwnDirection()
+{
+    QFETCH(QString, name);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(bool, leftOfSecond);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(TestFiles::writeFile(root.filePath(name)));
+    const auto dialog = shownDialog(root.path());
+    QVERIFY(dialog);
+    QListView *list = entriesOf(dialog.get());
+    QCOMPARE(rowsOf(list), QStringList{name});
+    QCOMPARE(list->layoutDirection(), Qt::RightToLeft);
+    const auto *delegate = qobject_cast<QStyledItemDelegate *>(list->itemDelegate());
+    QVERIFY(delegate);
+    const QString drawn = delegate->displayText(list->model()->index(0, 0).data(), QLocale());
+    // Laid out as the style lays a row out: one line in the list's direction.
+    QTextLayout layout(drawn, list->font());
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1000);
+    layout.endLayout();
+    const int offset = int(drawn.indexOf(name));
+    QVERIFY(offset >= 0);
+    const qreal x1 = line.cursorToX(offset + first);
+    const qreal x2 = line.cursorToX(offset + second);
+    QVERIFY2(
+        (x1 < x2) == leftOfSecond,
+        qPrintable(QStringLiteral("%1 at %2, %3 at %4").arg(first).arg(x1).arg(second).arg(x2)));
+    QCOMPARE(list->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(), name);
+}
+
+// A name cut short shows whole in a tool tip; a name that fits has none.
+void TestDialogs::saveDialogShowsACutNameWholeInATip()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString longName = QStringLiteral("a very long playlist name ").repeated(8) + ".m3u";
+    QVERIFY(TestFiles::writeFile(root.filePath(longName)));
+    QVERIFY(TestFiles::writeFile(root.filePath(QStringLiteral("short.m3u"))));
+    const auto dialog = shownDialog(root.path());
+    QVERIFY(dialog);
+    QListView *list = entriesOf(dialog.get());
+    QCOMPARE(rowsOf(list), (QStringList{longName, "short.m3u"}));
+    const auto tipOf = [&](int row) {
+        QToolTip::hideText();
+        const QRect place = list->visualRect(list->model()->index(row, 0));
+        QHelpEvent help(QEvent::ToolTip, place.center(),
+                        list->viewport()->mapToGlobal(place.center()));
+        QCoreApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tipOf(1), QString());
+    QVERIFY(tipOf(0).contains(longName));
+}
+
+// Beside the list: the home folder, Music, Desktop and Documents where they are, then the
+// volumes of the mount table; choosing one shows that folder.
+void TestDialogs::saveDialogOffersPlaces()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Music/rock")));
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Desktop")));
+    const QByteArray earlierHome = qgetenv("HOME");
+    const QByteArray earlierConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", earlierHome);
+        qputenv("XDG_CONFIG_HOME", earlierConfig);
+    });
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const auto dialog = shownDialog(elsewhere.path());
+    QVERIFY(dialog);
+    auto *places = dialog->findChild<QListWidget *>(QStringLiteral("placesList"));
+    QVERIFY(places);
+    QTRY_VERIFY(places->count() > 0);
+    QStringList names;
+    QStringList paths;
+    for (int i = 0; i < places->count(); ++i) {
+        names.append(places->item(i)->text());
+        paths.append(QDir::cleanPath(places->item(i)->data(Qt::UserRole).toString()));
+    }
+#ifdef Q_OS_WIN
+    QCOMPARE(names.mid(0, 2), (QStringList{"المجلد الشخصي", "الموسيقى"}));
+#else
+    QCOMPARE(names.mid(0, 3), (QStringList{"المجلد الشخصي", "الموسيقى", "سطح المكتب"}));
+    QCOMPARE(paths.mid(0, 3),
+             (QStringList{home.path(), home.filePath("Music"), home.filePath("Desktop")}));
+    QVERIFY2(paths.contains(QStringLiteral("/")), qPrintable(paths.join(u' ')));
+#endif
+    // No Documents folder, none listed.
+    QVERIFY(!names.contains(QStringLiteral("المستندات")));
+
+    QTest::mouseClick(places->viewport(), Qt::LeftButton, {},
+                      places->visualItemRect(places->item(1)).center());
+    QVERIFY(folderShown(*dialog));
+    QCOMPARE(dialog->folder(), QDir::cleanPath(home.filePath(QStringLiteral("Music"))));
+    QCOMPARE(rowsOf(entriesOf(dialog.get())), QStringList{"rock"});
+    // And by keys: Enter on a place.
+    places->setFocus();
+    places->setCurrentRow(0);
+    QTest::keyClick(places, Qt::Key_Return);
+    QVERIFY(folderShown(*dialog));
+    QCOMPARE(dialog->folder(), QDir::cleanPath(home.path()));
+}
+
+// The new-folder button makes a folder (a second one gets the next free name) and shows it
+// with its name open for typing; the name typed renames it, and it is then the current row.
+void TestDialogs::saveDialogMakesANewFolder()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const auto dialog = shownDialog(root.path());
+    QVERIFY(dialog);
+    auto *button = dialog->findChild<QToolButton *>(QStringLiteral("newFolderButton"));
+    QVERIFY(button);
+    QListView *list = entriesOf(dialog.get());
+    const QString made = QStringLiteral("مجلد جديد");
+
+    button->click();
+    QVERIFY(folderShown(*dialog));
+    QVERIFY(QFileInfo(root.filePath(made)).isDir());
+    QTRY_VERIFY(list->findChild<QLineEdit *>() && list->findChild<QLineEdit *>()->isVisible());
+    auto *editor = list->findChild<QLineEdit *>();
+    QCOMPARE(editor->text(), made);
+    QCOMPARE(list->currentIndex().data().toString(), made);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("party"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY(folderShown(*dialog));
+    QVERIFY(QFileInfo(root.filePath(QStringLiteral("party"))).isDir());
+    QVERIFY(!QFileInfo::exists(root.filePath(made)));
+    QTRY_COMPARE(list->currentIndex().data().toString(), QStringLiteral("party"));
+    QVERIFY(dialog->isVisible()); // Enter in the editor saved nothing
+
+    button->click();
+    QVERIFY(folderShown(*dialog));
+    QTRY_VERIFY(list->findChild<QLineEdit *>() && list->findChild<QLineEdit *>()->isVisible());
+    QTest::keyClick(list->findChild<QLineEdit *>(), Qt::Key_Escape);
+    button->click();
+    QVERIFY(folderShown(*dialog));
+    QCOMPARE(rowsOf(list), (QStringList{"party", made, made + " (2)"}));
+}
+
+void TestDialogs::saveDialogSaysWhyAFolderIsNotListed_data()
+{
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("band");
+    QTest::newRow("no read permission") << "denied"
+                                        << "لا يمكن قراءة هذا المجلد";
+    QTest::newRow("gone") << "gone"
+                          << "تعذّرت قراءة المجلد «\u2066%1\u2069».\n(\u2068%2\u2069)";
+    // A reading that breaks off part-way is no listing: never a part of the folder.
+    QTest::newRow("reading broken off") << "broken"
+                                        << "تعذّرت قراءة المجلد «\u2066%1\u2069».\n(\u2068%2\u2069)";
+}
+
+// A folder that cannot be read says so under the list, never shows as empty without a word.
+void TestDialogs::saveDialogSaysWhyAFolderIsNotListed()
+{
+    QFETCH(QString, why);
+    QFETCH(QString, band);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString folder = root.filePath(QStringLiteral("closed"));
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("closed")));
+    QVERIFY(TestFiles::writeFile(folder + QStringLiteral("/inside.m3u")));
+    if (why == u"denied") {
+#ifdef Q_OS_LINUX
+        QVERIFY(korvela_slowdisk_loaded());
+        qputenv("KORVELA_DENIED_FOLDERS", QFile::encodeName(folder) + "=0");
+#else
+        QSKIP("Folder permissions are tried on Linux");
+#endif
+    } else if (why == u"broken") {
+#ifdef Q_OS_LINUX
+        for (const char *name : {"b.m3u", "c.m3u", "d.m3u"})
+            QVERIFY(TestFiles::writeFile(folder + u'/' + QString::fromUtf8(name)));
+        QVERIFY(korvela_slowdisk_loaded());
+        qputenv("KORVELA_FAULTS", QFile::encodeName(folder) + "=readdir:EIO:4");
+#else
+        QSKIP("Faults of a disk are put in on Linux");
+#endif
+    } else {
+        QVERIFY(QDir(folder).removeRecursively());
+    }
+    const auto allow = qScopeGuard([] {
+        qunsetenv("KORVELA_DENIED_FOLDERS");
+        qunsetenv("KORVELA_FAULTS");
+    });
+    const auto dialog = shownDialog(folder);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->bandText(), band.arg(QDir::toNativeSeparators(folder),
+                                          qt_error_string(why == u"broken" ? EIO : ENOENT)));
+    QCOMPARE(rowsOf(entriesOf(dialog.get())), QStringList());
+}
+
+// The folder shown stays in sight whatever the length of the path: the path is cut at its
+// start, and the whole of it is the tip and what screen readers read.
+void TestDialogs::saveDialogKeepsTheFolderShownInSight()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString deep = QStringLiteral("مجلد طويل الاسم جدا/").repeated(6) + "الأخير";
+    QVERIFY(QDir(root.path()).mkpath(deep));
+    const QString folder = QDir::toNativeSeparators(root.filePath(deep));
+    const auto dialog = shownDialog(folder);
+    QVERIFY(dialog);
+    auto *lookIn = dialog->findChild<QLabel *>(QStringLiteral("lookIn"));
+    QVERIFY(lookIn);
+    const QString shown = QString(lookIn->text()).remove(QChar(0x2066)).remove(QChar(0x2069));
+    // Cut at its start (the mark of the cut is the font's), its end whole.
+    QVERIFY2(!shown.contains(QDir::toNativeSeparators(root.path())) &&
+                 shown.endsWith(QStringLiteral("جدا/الأخير")),
+             qPrintable(shown));
+    QVERIFY(lookIn->fontMetrics().horizontalAdvance(lookIn->text()) <=
+            lookIn->contentsRect().width());
+    QCOMPARE(lookIn->toolTip(), folder);
+    QCOMPARE(lookIn->accessibleName(), folder);
+}
+
+// Going into a slow folder and straight back up: the folder shown is listed, and the slow
+// folder's names, when they come, are dropped.
+void TestDialogs::saveDialogDropsAnOlderReading()
+{
+#ifdef Q_OS_LINUX
+    QVERIFY(korvela_slowdisk_loaded());
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("slow")));
+    QVERIFY(TestFiles::writeFile(root.filePath(QStringLiteral("slow/inner.m3u"))));
+    QVERIFY(TestFiles::writeFile(root.filePath(QStringLiteral("outer.m3u"))));
+    const auto dialog = shownDialog(root.path());
+    QVERIFY(dialog);
+    QListView *list = entriesOf(dialog.get());
+    qputenv("KORVELA_SLOW_FOLDERS", QFile::encodeName(root.filePath("slow")) + "=400");
+    const auto fast = qScopeGuard([] { qunsetenv("KORVELA_SLOW_FOLDERS"); });
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(dialog->folder(), QDir::cleanPath(root.filePath(QStringLiteral("slow"))));
+    QTest::keyClick(list, Qt::Key_Backspace);
+    QVERIFY(folderShown(*dialog));
+    // Every reading begun has ended and told what it found.
+    QVERIFY(DiskPool::instance()->waitForDone(10000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog->folder(), QDir::cleanPath(root.path()));
+    QCOMPARE(rowsOf(list), (QStringList{"slow", "outer.m3u"}));
+    QVERIFY(!dialog->isBusy());
+#else
+    QSKIP("The slow-disk stand-in is a Linux library");
+#endif
+}
+
+// The band that says a folder is being read comes only after a moment (a folder that answers
+// at once never flashes it), and stays until the names are in.
+void TestDialogs::saveDialogShowsTheReadingBandAfterItsDelay()
+{
+#ifdef Q_OS_LINUX
+    QVERIFY(korvela_slowdisk_loaded());
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("slow")));
+    const auto dialog = shownDialog(root.path());
+    QVERIFY(dialog);
+    qputenv("KORVELA_SLOW_FOLDERS", QFile::encodeName(root.filePath("slow")) + "=1500");
+    const auto fast = qScopeGuard([] { qunsetenv("KORVELA_SLOW_FOLDERS"); });
+    QListView *list = entriesOf(dialog.get());
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QElapsedTimer sinceEntered;
+    sinceEntered.start();
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(dialog->bandText(), QString());
+    QTRY_COMPARE(dialog->bandText(), QStringLiteral("جارٍ قراءة المجلد…"));
+    QVERIFY2(sinceEntered.elapsed() >= 150, qPrintable(QString::number(sinceEntered.elapsed())));
+    QVERIFY(dialog->isBusy());
+    QVERIFY(folderShown(*dialog));
+    QCOMPARE(dialog->bandText(), QString());
+#else
+    QSKIP("The slow-disk stand-in is a Linux library");
+#endif
+}
+
+// A desktop theme's fonts change none of the dialog's controls: it takes the font of the
+// window it belongs to, the main window's design font.
+void TestDialogs::saveDialogTakesNoThemeFont()
+{
+    const QFont earlier = QApplication::font();
+    Form1 form;
+    const QFont designed = form.font();
+    QFont theme(QStringLiteral("Noto Sans"), 18);
+    theme.setItalic(true);
+    QApplication::setFont(theme);
+    for (const char *kind : {"QPushButton", "QAbstractItemView", "QLineEdit", "QLabel", "QComboBox",
+                             "QListView", "QToolButton"})
+        QApplication::setFont(theme, kind);
+    const auto restore = qScopeGuard([&] {
+        QApplication::setFont(earlier);
+        for (const char *kind : {"QPushButton", "QAbstractItemView", "QLineEdit", "QLabel",
+                                 "QComboBox", "QListView", "QToolButton"})
+            QApplication::setFont(earlier, kind);
+    });
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const auto dialog = shownDialog(root.path(), &form);
+    QVERIFY(dialog);
+    QStringList different;
+    for (const QWidget *control : dialog->findChildren<QWidget *>()) {
+        if (control->font().family() != designed.family() ||
+            control->font().pointSizeF() != designed.pointSizeF() || control->font().italic())
+            different.append(QStringLiteral("%1 %2: %3 %4")
+                                 .arg(control->metaObject()->className(), control->objectName(),
+                                      control->font().family())
+                                 .arg(control->font().pointSizeF()));
+    }
+    QVERIFY2(different.isEmpty(), qPrintable(different.join(u'\n')));
+}
+
+// A folder that never answers (a network share whose server has gone) shows the reading band,
+// and the dialog keeps answering: the folder above opens, and Cancel closes it.
+void TestDialogs::saveDialogAnswersWhileAFolderNeverDoes()
+{
+#ifdef Q_OS_LINUX
+    QVERIFY(korvela_slowdisk_loaded());
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("stuck")));
+    QVERIFY(TestFiles::writeFile(root.filePath(QStringLiteral("outer.m3u"))));
+    const auto dialog = shownDialog(root.path());
+    QVERIFY(dialog);
+    QListView *list = entriesOf(dialog.get());
+    qputenv("KORVELA_SLOW_FOLDERS", QFile::encodeName(root.filePath("stuck")) + "=-1");
+    const auto fast = qScopeGuard([] { qunsetenv("KORVELA_SLOW_FOLDERS"); });
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_COMPARE(dialog->bandText(), QStringLiteral("جارٍ قراءة المجلد…"));
+    QTest::keyClick(list, Qt::Key_Up, Qt::AltModifier);
+    QVERIFY(folderShown(*dialog));
+    QCOMPARE(rowsOf(list), (QStringList{"stuck", "outer.m3u"}));
+    QCOMPARE(dialog->bandText(), QString());
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    auto *buttons = dialog->findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
+    buttons->button(QDialogButtonBox::Cancel)->click();
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int(QDialog::Rejected));
+#else
+    QSKIP("The slow-disk stand-in is a Linux library");
+#endif
 }
 
 QTEST_MAIN(TestDialogs)

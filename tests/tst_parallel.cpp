@@ -1,5 +1,7 @@
+#include "diskpool.h"
 #include "parallel.h"
 
+#include <QMutex>
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
@@ -91,6 +93,7 @@ private slots:
     void sortsAsOneStableSort();
     void busyPoolDoesNotHoldTheSortUp_data();
     void busyPoolDoesNotHoldTheSortUp();
+    void workForAStuckPlaceWaitsBehindIt();
 };
 
 void TestParallel::sortsAsOneStableSort_data()
@@ -171,4 +174,42 @@ void TestParallel::busyPoolDoesNotHoldTheSortUp()
 }
 
 QTEST_APPLESS_MAIN(TestParallel)
+// Work for a place whose first look never ends (a folder on a share that has gone) waits behind
+// it, holding no thread: another place is served at once. Once the first ends, the rest run in
+// the order asked, except what was cancelled meanwhile.
+void TestParallel::workForAStuckPlaceWaitsBehindIt()
+{
+    QSemaphore stuck;
+    QMutex mutex;
+    QList<int> ran;
+    QList<QFuture<int>> asked;
+    asked.append(DiskPool::run(QStringLiteral("/dead"), [&stuck] {
+        stuck.acquire();
+        return 0;
+    }));
+    for (int i = 1; i <= 300; ++i) {
+        asked.append(DiskPool::run(QStringLiteral("/dead/"), [&mutex, &ran, i] {
+            const QMutexLocker locker(&mutex);
+            ran.append(i);
+            return i;
+        }));
+    }
+    QFuture<int> elsewhere = DiskPool::run(QStringLiteral("/local"), [] { return 7; });
+    QCOMPARE(elsewhere.result(), 7);
+    {
+        const QMutexLocker locker(&mutex);
+        QCOMPARE(ran, QList<int>());
+    }
+    asked[5].cancel();
+    stuck.release();
+    for (QFuture<int> &future : asked)
+        future.waitForFinished();
+    QList<int> expected;
+    for (int i = 1; i <= 300; ++i) {
+        if (i != 5)
+            expected.append(i);
+    }
+    QCOMPARE(ran, expected);
+}
+
 #include "tst_parallel.moc"

@@ -1,8 +1,10 @@
 #include "biditext.h"
+#include "filewriter.h"
 #include "playlistbuilder.h"
 #include "playlistencoder.h"
 #include "playlistexport.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
@@ -28,6 +30,11 @@
 #endif
 
 Q_DECLARE_METATYPE(PlaylistType)
+
+#ifdef Q_OS_LINUX
+// The stand-in for a failing disk (tests/slowdisk), linked before the C library.
+extern "C" int korvela_slowdisk_loaded();
+#endif
 
 class TestPlaylistExport : public QObject
 {
@@ -73,6 +80,9 @@ private slots:
     void failedWriteLeavesTheOldFile();
     void saveFailureReasons_data();
     void saveFailureReasons();
+    void diskFaultsLeaveTheOldFile_data();
+    void diskFaultsLeaveTheOldFile();
+    void staleTemporaryFilesGo();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -674,6 +684,86 @@ void TestPlaylistExport::saveFailureReasons()
 #else
     QSKIP("needs Linux mounts and a file size limit");
 #endif
+}
+
+void TestPlaylistExport::diskFaultsLeaveTheOldFile_data()
+{
+    QTest::addColumn<QString>("faults"); // KORVELA_FAULTS's rules for the folder
+    QTest::addColumn<QString>("reason");
+    const QString full =
+        QStringLiteral("لا تتسع المساحة الباقية على القرص لقائمة التشغيل، وقد يكون ممتلئاً.");
+    const QString failing =
+        QStringLiteral("أبلغ القرص عن خطأ في الإدخال والإخراج، فقد يكون تالفاً أو منفصلاً.");
+    QTest::newRow("write fails") << "write:EIO" << failing;
+    QTest::newRow("disk fills part-way") << "write:ENOSPC:40000" << full;
+    // The device takes every write and keeps none, which the sync then tells.
+    QTest::newRow("writes dropped") << "write:drop" << failing;
+    QTest::newRow("sync fails") << "fsync:EIO" << failing;
+    QTest::newRow("quota used up at the sync") << "fsync:EDQUOT" << full;
+    // A network file system may write only as the file is closed.
+    QTest::newRow("close fails") << "close:EIO" << failing;
+    QTest::newRow("close finds the disk full") << "close:ENOSPC" << full;
+    QTest::newRow("rename fails") << "rename:EIO" << failing;
+    // Where the folder takes no unnamed file, the temporary file has a name, and goes too.
+    for (const char *fault : {"write:EIO", "fsync:EIO", "close:EIO", "rename:EIO"}) {
+        QTest::addRow("no O_TMPFILE, %s", fault)
+            << QStringLiteral("tmpfile;") + QString::fromLatin1(fault) << failing;
+    }
+}
+
+// A save that fails at any step before the new file is complete on the device (a write, the
+// sync, the close, the rename) leaves the earlier file byte for byte and no temporary file, and
+// says why in its own sentence: an I/O error is not told as a full disk.
+void TestPlaylistExport::diskFaultsLeaveTheOldFile()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(QString, faults);
+    QFETCH(QString, reason);
+    QVERIFY(korvela_slowdisk_loaded());
+    const QString target = m_dir->filePath("list.m3u");
+    const QByteArray old = "old playlist\r\nsecond line";
+    QVERIFY(TestFiles::writeFile(target, old));
+
+    QByteArray rules;
+    for (const QString &fault : faults.split(u';'))
+        rules += QFile::encodeName(m_dir->path()) + '=' + fault.toLatin1() + ';';
+    qputenv("KORVELA_FAULTS", rules);
+    const Outcome outcome = PlaylistExport::write(QByteArray(100000, 'n'), target);
+    qunsetenv("KORVELA_FAULTS");
+
+    QCOMPARE(outcome.status, Outcome::Status::Failed);
+    QCOMPARE(outcome.message,
+             QStringLiteral("لم تُحفظ قائمة التشغيل في الملف «%1»، وبقي كل ملف موجود على حاله:\n%2")
+                 .arg(TestMessages::isolated(target), reason));
+    QCOMPARE(TestFiles::readAll(target), old);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList({"list.m3u"}));
+#else
+    QSKIP("needs the stand-in for a failing disk");
+#endif
+}
+
+// A save removes the temporary files that earlier saves into its folder left (ended by kill -9,
+// or stuck on the disk) once they are a few minutes old: none younger, none of another name.
+void TestPlaylistExport::staleTemporaryFilesGo()
+{
+    const QDateTime longAgo = QDateTime::currentDateTimeUtc().addSecs(-10 * 60);
+    const QStringList leftOver{".korvela-save-Ab3dEf9h", ".korvela-save-00000000"};
+    const QStringList kept{".korvela-save-Zz0zZz0z", ".korvela-save-notes",
+                           "korvela-save-Ab3dEf9h"};
+    for (const QString &name : leftOver + kept) {
+        QFile file(m_dir->filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (name != kept.front())
+            QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+    QVERIFY(FileWriter::isTemporaryName(leftOver.front()));
+
+    QVERIFY(PlaylistExport::write("a.mp3", m_dir->filePath("list.m3u")).ok());
+    QStringList expected = kept + QStringList{"list.m3u"};
+    expected.sort();
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+             expected);
 }
 
 QTEST_APPLESS_MAIN(TestPlaylistExport)

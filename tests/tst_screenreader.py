@@ -365,12 +365,54 @@ def check_save_dialog(reader, frame, env):
     nodes = [n for n in reader.walk(dialog, 800) if reader.showing(n)]
     named = [(n.getRoleName(), n.name) for n in nodes
              if n.getRoleName() in ("push button", "label") and n.name]
-    foreign = [n for n in named if not ARABIC.search(n[1])]
+    # The folder shown is a path, read as it is written.
+    foreign = [n for n in named if not ARABIC.search(n[1]) and not os.path.isabs(n[1])]
     check(named and not foreign, f"the save dialog reads {foreign} in no Arabic")
     check(reader.wait_for(lambda: reader.find(dialog, "text", "اسم الملفّ:") is not None and
                           reader.find(dialog, "text", "اسم الملفّ:").getState().contains(
                               reader.pyatspi.STATE_FOCUSED), 5),
           "the save dialog's file name box is not focused under its Arabic label")
+    key(env, "Escape")
+    check(reader.wait_for(lambda: reader.windows() == [("frame", "Korvela")]),
+          f"Escape left {reader.windows()}")
+
+
+def check_save_dialog_lists(reader, frame, env):
+    """The save dialog's lists as a screen reader meets them: the places and the folder's
+    entries by their Arabic names, the row told as Tab reaches the list (the first Down then
+    goes on to the next), the type box described by the type chosen, and the folder shown told
+    as a notification."""
+    reader.press(frame, "push button", "نفذ")
+    if not check(reader.wait_for(lambda: reader.window("dialog", "حفظ قائمة التشغيل")),
+                 f"no save dialog: {reader.windows()}"):
+        return
+    dialog = reader.window("dialog", "حفظ قائمة التشغيل")
+    check(reader.wait_for(lambda: any(
+        n.getRoleName() == "notification" and n.name.startswith("المجلد «")
+        for n in reader.walk(dialog, 800)), 5),
+        "the save dialog did not tell which folder it shows")
+    places = reader.find(dialog, "list", "الأماكن")
+    check(places is not None and reader.wait_for(
+        lambda: "المجلد الشخصي" in [c.name for c in reader.children(places)], 5),
+        f"the save dialog has no places with the home folder: {places}")
+    combo = reader.find(dialog, "combo box")
+    check(combo is not None and combo.description == "قوائم التشغيل (*.m3u)",
+          f"the type box is not described by its type: "
+          f"{combo.description if combo is not None else None!r}")
+    entries = reader.find(dialog, "list", "محتويات المجلد")
+    if not check(entries is not None and reader.wait_for(lambda: entries.childCount >= 2, 5),
+                 "the save dialog's folder list has not its entries"):
+        key(env, "Escape")
+        return
+    first, second = [c.name for c in reader.children(entries)][:2]
+    # From the name box past the type box, Save and Cancel.
+    for _ in range(4):
+        key(env, "Tab")
+    check(reader.wait_for(lambda: last_focus(reader) == ("row", first, "محتويات المجلد"), 5),
+          f"Tab into the folder list did not say its first row: {reader.focused[-3:]}")
+    key(env, "Down")
+    check(reader.wait_for(lambda: last_focus(reader) == ("row", second, "محتويات المجلد"), 5),
+          f"the first Down did not go to the second row: {reader.focused[-3:]}")
     key(env, "Escape")
     check(reader.wait_for(lambda: reader.windows() == [("frame", "Korvela")]),
           f"Escape left {reader.windows()}")
@@ -449,16 +491,28 @@ def check_about_and_help(reader, frame):
                  f"Help left {reader.windows()}"):
         return
     help_window = reader.window("dialog", "المساعدة")
-    # One text a line, top to bottom, which a screen reader reads line by line.
-    line_texts = lambda: [n for n in reader.children(help_window) if n.getRoleName() == "label"]
-    reader.wait_for(lambda: len(line_texts()) >= 13, 5)
-    lines = line_texts()
-    names = [n.name for n in lines]
+    # One text, read whole as the window opens (its two-word heading too, which Orca would pass
+    # over as a label of its own), whose lines stand one below the other where they are drawn.
+    texts = lambda: [n for n in reader.children(help_window) if n.getRoleName() == "label"]
+    reader.wait_for(lambda: len(texts()) == 1 and texts()[0].name.count("\n") >= 12, 5)
+    found = texts()
+    if not check(len(found) == 1, f"the help window offers {len(found)} texts"):
+        return
+    names = found[0].name.split("\n")
     check(len(names) == 13 and "هذا البرنامج يصنع ملفات m3u" in names[1] and
+          names[8].strip() == "[ اختر]" and
           names[12].strip() == "لكنه يمكنك من نقله من حاسوب إلى آخر",
           f"the help window reads {names!r}")
-    tops = [n.queryComponent().getExtents(reader.pyatspi.DESKTOP_COORDS).y for n in lines]
-    check(tops == sorted(tops) and len(set(tops)) == len(tops),
+    text = found[0].queryText()
+    tops, offset = [], 0
+    while offset < text.characterCount:
+        line, start, end = text.getTextAtOffset(offset, reader.pyatspi.TEXT_BOUNDARY_LINE_START)
+        if end <= offset:
+            break
+        last = start + len(line.rstrip("\n")) - 1
+        tops.append(text.getRangeExtents(last, last + 1, reader.pyatspi.DESKTOP_COORDS)[1])
+        offset = end
+    check(len(tops) == 13 and tops == sorted(tops) and len(set(tops)) == len(tops),
           f"the help text's lines do not stand one below the other: {tops}")
     check(not help_window.description, "the help text is offered a second time, whole")
     reader.press(help_window, "push button", "موافق")
@@ -503,8 +557,14 @@ def check_replace_question(reader, frame, env, existing):
     check(any(existing in t for t in texts),
           f"the replace question does not name {existing!r} as written: {texts}")
     reader.press(box, "push button", "لا")
+    # The dialog comes back for another name; Cancel ends the save.
+    if not check(reader.wait_for(lambda: reader.windows() == [
+            ("frame", "Korvela"), ("dialog", "حفظ قائمة التشغيل")]),
+                 f"No in the replace question left {reader.windows()}"):
+        return
+    key(env, "Escape")
     check(reader.wait_for(lambda: reader.windows() == [("frame", "Korvela")]),
-          f"No in the replace question left {reader.windows()}")
+          f"Cancel after No left {reader.windows()}")
 
 
 def main():
@@ -584,6 +644,7 @@ def main():
             check_folder_tree(reader, frame, env)
             check_chosen_files(reader, frame, env)
             check_save_dialog(reader, frame, env)
+            check_save_dialog_lists(reader, frame, env)
             check_replace_question(reader, frame, env, existing)
             check_no_letter_by_letter(reader, frame)
             if check_exit_question(reader, frame, "لا"):

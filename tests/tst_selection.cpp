@@ -160,6 +160,8 @@ void TestSelection::displayCollation_data()
     QTest::newRow("arabic and latin side by side")
         << QStringList{"نغم.mp3", "zed.mp3", "أغنية.mp3", "alpha.mp3"}
         << QStringList{"alpha.mp3", "zed.mp3", "أغنية.mp3", "نغم.mp3"};
+    QTest::newRow("a name refused among them")
+        << QStringList{"b 10.mp3", "x\ny.mp3", "B 9.mp3"} << QStringList{"B 9.mp3", "b 10.mp3"};
 }
 
 void TestSelection::displayCollation()
@@ -172,6 +174,12 @@ void TestSelection::displayCollation()
     QCOMPARE(displayed(*m_builder), shown);
     m_builder->clearAll();
     m_builder->addAllFiles(n("C:\\m"), added);
+    QCOMPARE(displayed(*m_builder), shown);
+    // And so does an order found beforehand, as Select all finds it off the UI thread.
+    m_builder->clearAll();
+    const std::vector<qsizetype> order =
+        Selection::nameOrder(added, m_builder->selection().locale());
+    m_builder->addAllFiles(n("C:\\m"), added, &order);
     QCOMPARE(displayed(*m_builder), shown);
 }
 
@@ -226,6 +234,12 @@ void TestSelection::bigAddAllKeepsEqualNamesInTheirOrder()
     });
     QCOMPARE(displayed(*m_builder), expected);
     QCOMPARE(listed(*m_builder).size(), names.size());
+
+    m_builder->clearAll();
+    const std::vector<qsizetype> order =
+        Selection::nameOrder(names, m_builder->selection().locale());
+    QVERIFY(m_builder->addAllFiles(n("C:\\m"), names, &order).ok());
+    QCOMPARE(displayed(*m_builder), expected);
 }
 
 void TestSelection::noCurrentEntryChangesNothing()

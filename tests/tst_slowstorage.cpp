@@ -4,6 +4,7 @@
 #include "diskpool.h"
 #include "explorertree.h"
 #include "filelistbox.h"
+#include "filewriter.h"
 #include "form1.h"
 #include "mainwindowtest.h"
 #include "messages.h"
@@ -19,9 +20,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "testfiles.h"
 #include "testlistings.h"
 #include "testplaylist.h"
 
@@ -31,6 +34,7 @@ using TestListings::listed;
 // library: see there for the variables that hold the calls back.
 extern "C" int korvela_slowdisk_loaded();
 extern "C" long korvela_slowdisk_opened();
+extern "C" long korvela_slowdisk_held();
 
 // The main window over folders that take long to read and folders that never answer, as on a
 // network share, a disk that spins up, or a mount whose server has gone.
@@ -51,12 +55,23 @@ private slots:
     void actionsKeptInOrder_data();
     void actionsKeptInOrder();
     void extensionBoxReadsTheFolderOncePerChange();
+    void readingThatFailsPartWayShowsNoneOfIt_data();
+    void readingThatFailsPartWayShowsNoneOfIt();
+    void entriesWithoutTypesListAsWithTypes();
     void exitWithAReadThatNeverReturnsEndsTheProcess();
     void exitWhileTheTreeLooksIntoAFolderThatNeverAnswersEndsTheProcess();
     void startBesideAVolumeWhoseSizeNeverComesOpensTheWindow();
     void startInTheProgramsFolder_data();
     void startInTheProgramsFolder();
     void saveIntoAFolderThatNeverAnswersCanBeLeft();
+    void executeBesideAFileListThatNeverAnswers();
+    void leavingLetsASlowSaveEnd();
+    void leavingDuringAStuckSaveLeavesNoVisibleFile_data();
+    void leavingDuringAStuckSaveLeavesNoVisibleFile();
+    void killDuringASaveLeavesNoVisibleFile_data();
+    void killDuringASaveLeavesNoVisibleFile();
+    void readsOfDeadFoldersLeaveThreadsForTheOthers_data();
+    void readsOfDeadFoldersLeaveThreadsForTheOthers();
 
 private:
     QString folder(const char *name) const { return nativePath(QString::fromLatin1(name)); }
@@ -100,6 +115,7 @@ void TestSlowStorage::cleanup()
     // The slow folders' readings are let finish, so that none outlives its fixture.
     qunsetenv("KORVELA_SLOW_FOLDERS");
     qunsetenv("KORVELA_DENIED_FOLDERS");
+    qunsetenv("KORVELA_FAULTS");
     AccessibleControls::recordAnnouncements(nullptr);
     DiskPool::instance()->waitForDone();
     closeMainWindow();
@@ -426,6 +442,69 @@ void TestSlowStorage::extensionBoxReadsTheFolderOncePerChange()
     qunsetenv("KORVELA_COUNTED_FOLDERS");
 }
 
+void TestSlowStorage::readingThatFailsPartWayShowsNoneOfIt_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("input/output error after some entries")
+        << "readdir:EIO:3" << EIO << "خطأ في القراءة من القرص";
+    QTest::newRow("the share gone at the first entry")
+        << "readdir:ESTALE:0" << ESTALE << "انقطع الاتصال بالقرص أو بالخادم الذي يحمله";
+}
+
+// A folder whose reading fails part-way is not shown, not even in part: the list keeps the
+// folder before, and its band says why, in Arabic and in the system's words, and is told once.
+void TestSlowStorage::readingThatFailsPartWayShowsNoneOfIt()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+    qputenv("KORVELA_FAULTS", QFile::encodeName(m_dir->filePath("slow")) + '=' + fault.toUtf8());
+    QStringList said;
+    AccessibleControls::recordAnnouncements(&said);
+    clickFolder(folder("slow"));
+    QVERIFY(!listed(*file1()));
+    QCOMPARE(file1()->Path(), folder("fast"));
+    QCOMPARE(rows(), QStringList({"a.mp3", "b.mp3"}));
+    const QString sentence = QStringLiteral("تعذّرت قراءة المجلد «%1»: %2 (%3%4%5)")
+                                 .arg(BidiText::isolate(folder("slow")), reason, QChar(0x2068),
+                                      qt_error_string(error), QChar(0x2069));
+    QCOMPARE(file1()->bandLines(), QStringList{sentence});
+    QCOMPARE(file1()->readError(), sentence);
+    QCOMPARE(said, QStringList{sentence});
+
+    // The next listing asked for clears the band.
+    qunsetenv("KORVELA_FAULTS");
+    clickFolder(folder("slow"));
+    QVERIFY(listed(*file1()));
+    QCOMPARE(rows(), QStringList({"x.mp3", "y.mp3", "z.mp3"}));
+    QCOMPARE(file1()->bandLines(), QStringList());
+}
+
+// Where the file system gives no entry's type (DT_UNKNOWN), the list shows exactly what it
+// shows where it does: files and links to files, not folders, links to folders or broken links.
+void TestSlowStorage::entriesWithoutTypesListAsWithTypes()
+{
+    const QString mixed = m_dir->filePath("mixed");
+    QVERIFY(QDir().mkpath(mixed + "/folder.mp3"));
+    QVERIFY(TestFiles::writeFile(mixed + "/a.mp3"));
+    QVERIFY(TestFiles::writeFile(mixed + "/b.txt"));
+    QVERIFY(QFile::link(mixed + "/a.mp3", mixed + "/to file.mp3"));
+    QVERIFY(QFile::link(mixed + "/folder.mp3", mixed + "/to folder.mp3"));
+    QVERIFY(QFile::link(mixed + "/nothing", mixed + "/broken.mp3"));
+    const QStringList expected{"a.mp3", "b.txt", "to file.mp3"};
+    file1()->setPath(mixed);
+    QVERIFY(listed(*file1()));
+    QCOMPARE(rows(), expected);
+    qputenv("KORVELA_FAULTS", QFile::encodeName(mixed) + "=untyped");
+    file1()->setPath(folder("fast"));
+    QVERIFY(listed(*file1()));
+    file1()->setPath(mixed);
+    QVERIFY(listed(*file1()));
+    QCOMPARE(rows(), expected);
+}
+
 QString TestSlowStorage::runChild(const QString &mode, const QString &workingFolder,
                                   const QStringList &environment)
 {
@@ -517,6 +596,114 @@ void TestSlowStorage::saveIntoAFolderThatNeverAnswersCanBeLeft()
     QCOMPARE(QDir(stuck).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
+// The file list's folder never answers: Execute opens the save dialog on the home folder all the
+// same, each time it is pressed.
+void TestSlowStorage::executeBesideAFileListThatNeverAnswers()
+{
+    // The child starts in the folder, so that the folder tree opens there and gives it to the
+    // file list too.
+    const QString stuck = QFileInfo(m_dir->filePath("stuck")).absoluteFilePath();
+    const QString said = runChild("execute", stuck, {"KORVELA_SLOW_FOLDERS=" + stuck + "=-1"});
+    QCOMPARE(said, QStringLiteral("home; home; done"));
+}
+
+// Leaving while a save goes on slowly (each write, sync, close and rename held back a little)
+// waits for it: the new playlist is whole, and nothing else is left.
+void TestSlowStorage::leavingLetsASlowSaveEnd()
+{
+    const QString stuck = QFileInfo(m_dir->filePath("stuck")).absoluteFilePath();
+    QVERIFY(TestFiles::writeFile(stuck + "/list.m3u", "old playlist"));
+    const QString said =
+        runChild("save-leave", m_dir->path(), {"KORVELA_SLOW_FILES=" + stuck + "=80"});
+    QCOMPARE(said, QStringLiteral("left"));
+    QCOMPARE(TestFiles::readAll(stuck + "/list.m3u"), QByteArray("/music/a.mp3"));
+    QCOMPARE(QDir(stuck).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList({"list.m3u"}));
+}
+
+void TestSlowStorage::leavingDuringAStuckSaveLeavesNoVisibleFile_data()
+{
+    QTest::addColumn<QString>("faults");
+    QTest::newRow("unnamed temporary file") << "write:hang";
+    QTest::newRow("no O_TMPFILE") << "write:hang;%1=tmpfile";
+}
+
+// Leaving while a save's write never returns ends the process (after about a second); the
+// earlier playlist is as it was, and no file is left that a listing shows.
+void TestSlowStorage::leavingDuringAStuckSaveLeavesNoVisibleFile()
+{
+    QFETCH(QString, faults);
+    const QString stuck = QFileInfo(m_dir->filePath("stuck")).absoluteFilePath();
+    QVERIFY(TestFiles::writeFile(stuck + "/list.m3u", "old playlist"));
+    const QString said = runChild("save-leave", m_dir->path(),
+                                  {"KORVELA_FAULTS=" + stuck + '=' + faults.arg(stuck)});
+    QCOMPARE(said, QStringLiteral("left"));
+    QCOMPARE(TestFiles::readAll(stuck + "/list.m3u"), QByteArray("old playlist"));
+    QCOMPARE(QDir(stuck).entryList(QDir::Files), QStringList({"list.m3u"}));
+}
+
+void TestSlowStorage::killDuringASaveLeavesNoVisibleFile_data()
+{
+    leavingDuringAStuckSaveLeavesNoVisibleFile_data();
+}
+
+// A save ended by kill -9 while it writes leaves the earlier playlist and no file that a
+// listing shows: the temporary file is unnamed or hidden, and recognisably the program's.
+void TestSlowStorage::killDuringASaveLeavesNoVisibleFile()
+{
+    QFETCH(QString, faults);
+    const QString stuck = QFileInfo(m_dir->filePath("stuck")).absoluteFilePath();
+    QVERIFY(TestFiles::writeFile(stuck + "/list.m3u", "old playlist"));
+    QProcess child;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.insert("KORVELA_FAULTS", stuck + '=' + faults.arg(stuck));
+    variables.insert("KORVELA_SLOWDISK_NOTICE", "1");
+    child.setProcessEnvironment(variables);
+    child.setWorkingDirectory(m_dir->path());
+    child.start(QCoreApplication::applicationFilePath(), {"--child", "save-run"});
+    QVERIFY(child.waitForStarted(10000));
+    // The stand-in says when the write is held.
+    QByteArray said;
+    QElapsedTimer clock;
+    clock.start();
+    while (!said.contains("write held") && clock.elapsed() < 10000 &&
+           child.state() == QProcess::Running) {
+        child.waitForReadyRead(100);
+        said += child.readAllStandardError();
+    }
+    child.kill();
+    child.waitForFinished(10000);
+    QVERIFY2(said.contains("write held"), said.constData());
+    QCOMPARE(TestFiles::readAll(stuck + "/list.m3u"), QByteArray("old playlist"));
+    QCOMPARE(QDir(stuck).entryList(QDir::Files), QStringList({"list.m3u"}));
+    for (const QString &hidden : QDir(stuck).entryList(QDir::Files | QDir::Hidden)) {
+        QVERIFY2(hidden == "list.m3u" || FileWriter::isTemporaryName(hidden), qPrintable(hidden));
+    }
+}
+
+void TestSlowStorage::readsOfDeadFoldersLeaveThreadsForTheOthers_data()
+{
+    QTest::addColumn<int>("reads"); // 0: as many as the disk pool has threads
+    QTest::addColumn<int>("folders");
+    // Clicked in turn: a click on the folder shown reads nothing.
+    QTest::newRow("two dead folders read 300 times") << 300 << 2;
+    QTest::newRow("two dead folders read as often as the pool has threads") << 0 << 2;
+    // More than the machine has cores.
+    QTest::newRow("20 dead folders") << 20 << 20;
+}
+
+// Folders on a share that has gone, read again and again (a click each, one after the other),
+// never hold up a folder that answers: it is listed at once.
+void TestSlowStorage::readsOfDeadFoldersLeaveThreadsForTheOthers()
+{
+    QFETCH(int, reads);
+    QFETCH(int, folders);
+    const QString stuck = QFileInfo(m_dir->filePath("stuck")).absoluteFilePath();
+    const QString said = runChild(QStringLiteral("dead-reads:%1:%2").arg(reads).arg(folders),
+                                  m_dir->path(), {"KORVELA_SLOW_FOLDERS=" + stuck + "=-1"});
+    QCOMPARE(said, QStringLiteral("listed"));
+}
+
 namespace {
 
 // What the child process does: as the program, it shows the main window, and then asks to
@@ -568,16 +755,83 @@ int childMain(int argc, char **argv, const char *mode)
         std::puts("");
         return 0;
     }
-    if (std::strcmp(mode, "save") == 0) {
+    if (std::strncmp(mode, "save", 4) == 0) {
         form1.builder().addChosenFile(QStringLiteral("/music"), QStringLiteral("a.mp3"));
         SaveDialog::setNextFileName(QDir::current().filePath(QStringLiteral("stuck/list")));
+        // A playlist there is replaced without a question.
+        Messages::setNextAnswer(QMessageBox::Yes);
         form1.findChild<QPushButton *>("Command1")->click();
+        if (std::strcmp(mode, "save-run") == 0)
+            return app.exec();
+        if (std::strcmp(mode, "save-leave") == 0) {
+            // The window is closed once the save is in the disk's hands: a call on the disk
+            // is held back, or never returns.
+            auto *poll = new QTimer(&form1);
+            QObject::connect(poll, &QTimer::timeout, &form1, [&form1, poll] {
+                if (korvela_slowdisk_held() == 0)
+                    return;
+                poll->stop();
+                std::puts("left");
+                std::fflush(stdout);
+                form1.close();
+            });
+            poll->start(5);
+            return app.exec();
+        }
         QTimer::singleShot(500, &form1, [&] {
             if (form1.cursor().shape() == Qt::BusyCursor)
                 std::fputs("saving; ", stdout);
             std::puts("closed");
             std::fflush(stdout);
             form1.close();
+        });
+        return app.exec();
+    }
+    if (std::strcmp(mode, "execute") == 0) {
+        auto *file1 = form1.findChild<FileListBox *>("File1");
+        file1->setPath(QDir::toNativeSeparators(QDir::currentPath()));
+        // Cancel in each dialog.
+        SaveDialog::setNextFileName(QString());
+        SaveDialog::addNextFileName(QString());
+        int ended = 0;
+        QObject::connect(&form1, &Form1::exportFinished, &form1, [&] {
+            if (++ended == 1) {
+                form1.findChild<QPushButton *>("Command1")->click();
+                return;
+            }
+            for (const SaveDialog::Shown &shown : SaveDialog::shown()) {
+                std::fputs(shown.folder == QDir::toNativeSeparators(QDir::homePath())
+                               ? "home; "
+                               : qPrintable(shown.folder + "; "),
+                           stdout);
+            }
+            std::puts("done");
+            std::fflush(stdout);
+            form1.close();
+        });
+        form1.findChild<QPushButton *>("Command1")->click();
+        return app.exec();
+    }
+    if (std::strncmp(mode, "dead-reads:", 11) == 0) {
+        // Reads the folders under "stuck" (which never answer) in turn, each as a click would,
+        // then the folder "fast", and says when that is listed.
+        int reads = 0;
+        int folders = 0;
+        if (std::sscanf(mode, "dead-reads:%d:%d", &reads, &folders) != 2 || folders < 1)
+            return 2;
+        if (reads == 0)
+            reads = DiskPool::instance()->maxThreadCount();
+        auto *file1 = form1.findChild<FileListBox *>("File1");
+        for (int i = 0; i < reads; ++i) {
+            file1->setPath(QDir::current().filePath(QStringLiteral("stuck/%1").arg(i % folders)));
+            // The reading starts from the event loop.
+            QCoreApplication::processEvents();
+        }
+        file1->setPath(QDir::current().filePath(QStringLiteral("fast")));
+        QObject::connect(file1, &FileListBox::Listed, &form1, [](bool shown) {
+            std::puts(shown ? "listed" : "not listed");
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
         });
         return app.exec();
     }
