@@ -396,35 +396,50 @@ void TestDialogs::messageLinesReadRightToLeft()
                             .arg(inkedColumns)));
 }
 
-// A message's height at a width, asked again after its text, font or margins changed, is the
-// height a new one of the same text, font and margins gives.
+// A message's size, and its height at a width, asked again after its text, font or margins
+// changed, are those a new one of the same text, font and margins gives.
 void TestDialogs::messageHeightFollowsTextFontAndMargins()
 {
     const QString longer = QStringLiteral("لم يُكتب الملف «\u2066%1\u2069» لأن المجلد غير موجود.")
                                .arg(QString(60, u'x'));
     MessageText shown(QStringLiteral("قصير"));
+    struct Sizes
+    {
+        QSize hint;
+        int height = 0;
+        bool operator==(const Sizes &) const = default;
+    };
+    const auto sizesOf = [](const MessageText &text) {
+        return Sizes{text.sizeHint(), text.heightForWidth(200)};
+    };
     const auto asNew = [&] {
         MessageText fresh(shown.text());
         fresh.setFont(shown.font());
         fresh.setContentsMargins(shown.contentsMargins());
-        return fresh.heightForWidth(200);
+        return sizesOf(fresh);
     };
-    QList<int> heights{shown.heightForWidth(200)};
-    QCOMPARE(heights.last(), asNew());
+    QList<int> heights;
+    QList<int> widths;
+    const auto check = [&] {
+        const Sizes sizes = sizesOf(shown);
+        heights.append(sizes.height);
+        widths.append(sizes.hint.width());
+        return sizes == asNew();
+    };
+    QVERIFY(check());
     shown.setText(longer);
-    heights.append(shown.heightForWidth(200));
-    QCOMPARE(heights.last(), asNew());
+    QVERIFY(check());
     QFont bigger = shown.font();
     bigger.setPointSizeF(bigger.pointSizeF() * 2);
     shown.setFont(bigger);
-    heights.append(shown.heightForWidth(200));
-    QCOMPARE(heights.last(), asNew());
+    QVERIFY(check());
     shown.setContentsMargins(0, 10, 0, 10);
-    heights.append(shown.heightForWidth(200));
-    QCOMPARE(heights.last(), asNew());
+    QVERIFY(check());
+    // Each change made the text take more room: none of them went unseen.
     QVERIFY2(std::is_sorted(heights.begin(), heights.end()) &&
                  std::adjacent_find(heights.begin(), heights.end()) == heights.end(),
              qPrintable(QDebug::toString(heights)));
+    QVERIFY2(widths[1] > widths[0], qPrintable(QDebug::toString(widths)));
 }
 
 void TestDialogs::messagesShownOneAfterTheOther_data()
@@ -479,7 +494,7 @@ void TestDialogs::messagesShownOneAfterTheOther()
         return true;
     };
     QList<ModalDriver::Step> steps(posted.size() + (boxOpen ? 1 : 0), each);
-    ModalDriver driver(steps, ModalDriver::Then::WaitForDeadline, 5000);
+    ModalDriver driver(steps);
     if (boxOpen) {
         QTimer::singleShot(0, &window, post);
         Messages::ask(&window, QStringLiteral("Korvela"), other, QMessageBox::Ok, QMessageBox::Ok,
@@ -514,7 +529,11 @@ void TestDialogs::messageButtonsShowTheirWordsJoined()
     QFETCH(QMessageBox::StandardButton, pressed);
     QStringList unlike;
     int compared = 0;
-    ModalDriver driver({ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
+    // Looked at once the box is active: a window manager may draw it first as an inactive one.
+    const ModalDriver::Step whenActive = [](QWidget *modal) {
+        return qobject_cast<QMessageBox *>(modal) && modal->isActiveWindow();
+    };
+    ModalDriver driver({whenActive, ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
         QTest::keyPress(box, Qt::Key_Alt);
         QCoreApplication::processEvents();
         QChar letter;
