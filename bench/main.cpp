@@ -294,7 +294,7 @@ int main(int argc, char *argv[])
                   QStringLiteral("≤ 1.25 × the minimal Arabic-label program"), 1.25, 0,
                   empty.mapped);
         goals.add(QStringLiteral("Start, empty folder, to first full paint"),
-                  QStringLiteral("≤ 1.25 × the minimal Arabic-label program"), 1.25, 0,
+                  QStringLiteral("≤ 1.2 × the minimal Arabic-label program"), 1.2, 0,
                   empty.fullPaint);
         const Probes::Start withFiles =
             probes.startWithFiles(runs, fixture.folder(largest), largest);
@@ -352,12 +352,14 @@ int main(int argc, char *argv[])
         table.addRow({QStringLiteral("**the whole**"), ms(time.total),
                       QStringLiteral("**the steps / as one pipeline**"),
                       QStringLiteral("%1 / %2").arg(ms(time.steps), ms(time.pipeline))});
-        machineText = QStringLiteral("Processor time (user and system, every thread and process) "
-                                     "of a playlist of a folder of %1 files, medians of %2 runs "
-                                     "offscreen: %3 × the shell's pipeline.\n\n")
+        machineText = QStringLiteral("Processor time (user and system, every thread and process; "
+                                     "not the display server's) of a playlist of a folder of %1 "
+                                     "files, medians of %2 runs on %4: %3 × the shell's "
+                                     "pipeline.\n\n")
                           .arg(largest)
                           .arg(time.runs)
-                          .arg(formatRatio(time.total / std::max(time.pipeline, 1e-6))) +
+                          .arg(formatRatio(time.total / std::max(time.pipeline, 1e-6)),
+                               QGuiApplication::platformName()) +
                       table.text() + QLatin1Char('\n');
     }
 
@@ -420,9 +422,11 @@ int main(int argc, char *argv[])
             for (int count : listSizes) {
                 const Comparison result = scenarios.exportPlaylist(count, options.runsFor(count));
                 results.insert(count, result);
-                goals.add(QLatin1StringView(exportScenario),
-                          QStringLiteral("≤ 1.3 × the same-durability lower bound"), 1.3, count,
-                          result);
+                goals.add(
+                    QLatin1StringView(exportScenario),
+                    QStringLiteral("≤ %1 × the same-durability lower bound")
+                        .arg(count == largest ? QStringLiteral("1.25") : QStringLiteral("1.3")),
+                    count == largest ? 1.25 : 1.3, count, result);
                 addReference(QStringLiteral("Export once named (the bytes made before)"), count,
                              QStringLiteral("the same-durability lower bound"),
                              scenarios.exportOnceNamed(count, options.runsFor(count)));

@@ -52,11 +52,15 @@ qreal MessageText::layOut(qreal width, Layouts &layouts) const
 
 int MessageText::naturalWidth() const
 {
+    forgetSizesIfChanged();
+    if (m_naturalWidth >= 0)
+        return m_naturalWidth;
     const QFontMetricsF metrics(font());
     qreal widest = 0;
     for (const QString &paragraph : text().split(u'\n'))
         widest = std::max(widest, metrics.horizontalAdvance(paragraph));
-    return int(std::ceil(widest));
+    m_naturalWidth = int(std::ceil(widest));
+    return m_naturalWidth;
 }
 
 int MessageText::preferredWidth() const
@@ -72,16 +76,22 @@ int MessageText::margins() const
     return m.left() + m.right() + 2 * margin();
 }
 
+void MessageText::forgetSizesIfChanged() const
+{
+    if (m_heightsText == text() && m_heightsFont == font() &&
+        m_heightsMargins == contentsMargins() && m_heightsMargin == margin())
+        return;
+    m_heights.clear();
+    m_naturalWidth = -1;
+    m_heightsText = text();
+    m_heightsFont = font();
+    m_heightsMargins = contentsMargins();
+    m_heightsMargin = margin();
+}
+
 int MessageText::heightForWidth(int width) const
 {
-    if (m_heightsText != text() || m_heightsFont != font() ||
-        m_heightsMargins != contentsMargins() || m_heightsMargin != margin()) {
-        m_heights.clear();
-        m_heightsText = text();
-        m_heightsFont = font();
-        m_heightsMargins = contentsMargins();
-        m_heightsMargin = margin();
-    }
+    forgetSizesIfChanged();
     const auto found = m_heights.constFind(width);
     if (found != m_heights.constEnd())
         return *found;

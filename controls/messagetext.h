@@ -43,11 +43,14 @@ private:
     int preferredWidth() const;
     int margins() const;
 
-    // The heights found for the widths asked, for the text, font and margins they were found
-    // for: a
-    // layout asks for the same few widths again and again as it settles, and each answer lays
-    // the whole text out anew, shaping it.
+    // Forgets the sizes found once the text, font or margins they were found for changed.
+    void forgetSizesIfChanged() const;
+
+    // The sizes found, for the text, font and margins they were found for: a layout asks for the
+    // same few again and again as it settles, and each answer lays the whole text out anew,
+    // shaping it. The heights are by width; the natural width is -1 until it is found.
     mutable QHash<int, int> m_heights;
+    mutable int m_naturalWidth = -1;
     mutable QString m_heightsText;
     mutable QFont m_heightsFont;
     mutable QMargins m_heightsMargins;

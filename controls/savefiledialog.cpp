@@ -438,17 +438,8 @@ SaveFileDialog::SaveFileDialog(QWidget *parent, const QString &title, const QStr
     auto *typeLabel = new QLabel(qtText("Files of type:"), this);
     m_type = new QComboBox(this);
     m_type->setObjectName(QStringLiteral("fileTypeCombo"));
-    // The pattern in a type's text reads left to right ("*.m3u", not "m3u.*") inside its
-    // right-to-left line.
-    for (const Type &type : types) {
-        QString shown = type.filter;
-        const qsizetype open = shown.lastIndexOf(u'(');
-        const qsizetype close = shown.lastIndexOf(u')');
-        if (open >= 0 && close > open)
-            shown = shown.left(open + 1) +
-                    BidiText::isolate(shown.mid(open + 1, close - open - 1)) + shown.mid(close);
-        m_type->addItem(shown, type.filter);
-    }
+    for (const Type &type : types)
+        m_type->addItem(type.filter, type.filter);
     m_type->setCurrentIndex(std::clamp(typeIndex, 0, int(types.size()) - 1));
     typeLabel->setBuddy(m_type);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);

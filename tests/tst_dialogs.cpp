@@ -67,7 +67,9 @@ std::unique_ptr<SaveFileDialog> shownDialog(const QString &folder, QWidget *owne
                                                    folder, playlistTypes, typeIndex);
     QSignalSpy shown(dialog.get(), &SaveFileDialog::folderShown);
     dialog->show();
-    if (!QTest::qWaitForWindowExposed(dialog.get()) || (shown.isEmpty() && !shown.wait(10000)))
+    // Active, as the user meets it: its shortcuts (Alt+Up, F5) act only in the active window.
+    dialog->activateWindow();
+    if (!QTest::qWaitForWindowActive(dialog.get()) || (shown.isEmpty() && !shown.wait(10000)))
         return nullptr;
     return dialog;
 }
@@ -180,6 +182,8 @@ private slots:
     void saveDialogDropsAnOlderReading();
     void saveDialogShowsTheReadingBandAfterItsDelay();
     void saveDialogTakesNoThemeFont();
+    // Last: it leaves a reading that never returns on the disk pool.
+    void saveDialogAnswersWhileAFolderNeverDoes();
 };
 
 void TestDialogs::initTestCase()
@@ -392,35 +396,50 @@ void TestDialogs::messageLinesReadRightToLeft()
                             .arg(inkedColumns)));
 }
 
-// A message's height at a width, asked again after its text, font or margins changed, is the
-// height a new one of the same text, font and margins gives.
+// A message's size, and its height at a width, asked again after its text, font or margins
+// changed, are those a new one of the same text, font and margins gives.
 void TestDialogs::messageHeightFollowsTextFontAndMargins()
 {
     const QString longer = QStringLiteral("لم يُكتب الملف «\u2066%1\u2069» لأن المجلد غير موجود.")
                                .arg(QString(60, u'x'));
     MessageText shown(QStringLiteral("قصير"));
+    struct Sizes
+    {
+        QSize hint;
+        int height = 0;
+        bool operator==(const Sizes &) const = default;
+    };
+    const auto sizesOf = [](const MessageText &text) {
+        return Sizes{text.sizeHint(), text.heightForWidth(200)};
+    };
     const auto asNew = [&] {
         MessageText fresh(shown.text());
         fresh.setFont(shown.font());
         fresh.setContentsMargins(shown.contentsMargins());
-        return fresh.heightForWidth(200);
+        return sizesOf(fresh);
     };
-    QList<int> heights{shown.heightForWidth(200)};
-    QCOMPARE(heights.last(), asNew());
+    QList<int> heights;
+    QList<int> widths;
+    const auto check = [&] {
+        const Sizes sizes = sizesOf(shown);
+        heights.append(sizes.height);
+        widths.append(sizes.hint.width());
+        return sizes == asNew();
+    };
+    QVERIFY(check());
     shown.setText(longer);
-    heights.append(shown.heightForWidth(200));
-    QCOMPARE(heights.last(), asNew());
+    QVERIFY(check());
     QFont bigger = shown.font();
     bigger.setPointSizeF(bigger.pointSizeF() * 2);
     shown.setFont(bigger);
-    heights.append(shown.heightForWidth(200));
-    QCOMPARE(heights.last(), asNew());
+    QVERIFY(check());
     shown.setContentsMargins(0, 10, 0, 10);
-    heights.append(shown.heightForWidth(200));
-    QCOMPARE(heights.last(), asNew());
+    QVERIFY(check());
+    // Each change made the text take more room: none of them went unseen.
     QVERIFY2(std::is_sorted(heights.begin(), heights.end()) &&
                  std::adjacent_find(heights.begin(), heights.end()) == heights.end(),
              qPrintable(QDebug::toString(heights)));
+    QVERIFY2(widths[1] > widths[0], qPrintable(QDebug::toString(widths)));
 }
 
 void TestDialogs::messagesShownOneAfterTheOther_data()
@@ -1293,6 +1312,41 @@ void TestDialogs::saveDialogTakesNoThemeFont()
                                  .arg(control->font().pointSizeF()));
     }
     QVERIFY2(different.isEmpty(), qPrintable(different.join(u'\n')));
+}
+
+// A folder that never answers (a network share whose server has gone) shows the reading band,
+// and the dialog keeps answering: the folder above opens, and Cancel closes it.
+void TestDialogs::saveDialogAnswersWhileAFolderNeverDoes()
+{
+#ifdef Q_OS_LINUX
+    QVERIFY(korvela_slowdisk_loaded());
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("stuck")));
+    QVERIFY(TestFiles::writeFile(root.filePath(QStringLiteral("outer.m3u"))));
+    const auto dialog = shownDialog(root.path());
+    QVERIFY(dialog);
+    QListView *list = entriesOf(dialog.get());
+    qputenv("KORVELA_SLOW_FOLDERS", QFile::encodeName(root.filePath("stuck")) + "=-1");
+    const auto fast = qScopeGuard([] { qunsetenv("KORVELA_SLOW_FOLDERS"); });
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_COMPARE(dialog->bandText(), QStringLiteral("جارٍ قراءة المجلد…"));
+    QTest::keyClick(list, Qt::Key_Up, Qt::AltModifier);
+    QVERIFY(folderShown(*dialog));
+    QCOMPARE(rowsOf(list), (QStringList{"stuck", "outer.m3u"}));
+    QCOMPARE(dialog->bandText(), QString());
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    auto *buttons = dialog->findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
+    buttons->button(QDialogButtonBox::Cancel)->click();
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int(QDialog::Rejected));
+#else
+    QSKIP("The slow-disk stand-in is a Linux library");
+#endif
 }
 
 QTEST_MAIN(TestDialogs)
