@@ -434,6 +434,7 @@ SaveFileDialog::SaveFileDialog(QWidget *parent, const QString &title, const QStr
     auto *nameLabel = new QLabel(qtText("File &name:"), this);
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("fileNameEdit"));
+    AccessibleControls::makeTextBox(m_name);
     nameLabel->setBuddy(m_name);
     auto *typeLabel = new QLabel(qtText("Files of type:"), this);
     m_type = new QComboBox(this);

@@ -494,7 +494,7 @@ void TestDialogs::messagesShownOneAfterTheOther()
         return true;
     };
     QList<ModalDriver::Step> steps(posted.size() + (boxOpen ? 1 : 0), each);
-    ModalDriver driver(steps, ModalDriver::Then::WaitForDeadline, 5000);
+    ModalDriver driver(steps);
     if (boxOpen) {
         QTimer::singleShot(0, &window, post);
         Messages::ask(&window, QStringLiteral("Korvela"), other, QMessageBox::Ok, QMessageBox::Ok,
@@ -529,7 +529,11 @@ void TestDialogs::messageButtonsShowTheirWordsJoined()
     QFETCH(QMessageBox::StandardButton, pressed);
     QStringList unlike;
     int compared = 0;
-    ModalDriver driver({ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
+    // Looked at once the box is active: a window manager may draw it first as an inactive one.
+    const ModalDriver::Step whenActive = [](QWidget *modal) {
+        return qobject_cast<QMessageBox *>(modal) && modal->isActiveWindow();
+    };
+    ModalDriver driver({whenActive, ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
         QTest::keyPress(box, Qt::Key_Alt);
         QCoreApplication::processEvents();
         QChar letter;
