@@ -594,6 +594,9 @@ void TestSlowStorage::startInTheProgramsFolder_data()
                                                                    << "shown; Music current";
     QTest::newRow("Music never answers: the window opens all the same") << "stuck"
                                                                         << "shown; reading";
+    QTest::newRow("Music slow: Select all pressed meanwhile chooses its files")
+        << "slow"
+        << "shown; Music current; 1 chosen";
 }
 
 // Started in its own folder, the program looks for the user's Music folder off the UI thread:
@@ -604,10 +607,12 @@ void TestSlowStorage::startInTheProgramsFolder()
     QFETCH(QString, said);
     const QString home = QFileInfo(m_dir->path()).absoluteFilePath();
     QVERIFY(QDir(home).mkpath("Music"));
+    QVERIFY(TestFiles::writeFile(home + "/Music/song.mp3"));
     QStringList environment{"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
                             "KORVELA_MUSIC=" + music};
-    if (music == "stuck")
-        environment.append("KORVELA_SLOW_FOLDERS=" + home + "/Music=-1");
+    if (music != "fast")
+        environment.append("KORVELA_SLOW_FOLDERS=" + home +
+                           "/Music=" + (music == "stuck" ? "-1" : "500"));
     QCOMPARE(runChild("own folder", QCoreApplication::applicationDirPath(), environment), said);
 }
 
@@ -760,15 +765,24 @@ int childMain(int argc, char **argv, const char *mode)
         const QString music = QDir::toNativeSeparators(QDir::home().filePath("Music"));
         auto *file1 = form1.findChild<FileListBox *>("File1");
         auto *tree = form1.findChild<ExplorerTree *>("ET");
+        // Pressed before the folder is known: it is meant for the folder the window starts in.
+        QSignalSpy chosen(&form1, &Form1::filesChosen);
+        const bool selectAll = qgetenv("KORVELA_MUSIC") == "slow";
+        if (selectAll)
+            form1.findChild<QPushButton *>("Command2")->click();
         const bool shown = QTest::qWaitFor(
             [&] {
                 return !file1->isReading() && file1->Path() == music &&
                        ExplorerTree::pathOf(tree->currentItem()) == music;
             },
             5000);
-        std::puts(shown ? "Music current"
-                        : qPrintable("showing " + file1->Path() + ", current " +
-                                     ExplorerTree::pathOf(tree->currentItem())));
+        std::fputs(shown ? "Music current"
+                         : qPrintable("showing " + file1->Path() + ", current " +
+                                      ExplorerTree::pathOf(tree->currentItem())),
+                   stdout);
+        if (selectAll && (!chosen.isEmpty() || chosen.wait(5000)))
+            std::printf("; %d chosen", int(form1.builder().selection().count()));
+        std::puts("");
         return 0;
     }
     if (std::strncmp(mode, "save", 4) == 0) {
