@@ -534,28 +534,29 @@ void TestDialogs::messageButtonsShowTheirWordsJoined()
         return qobject_cast<QMessageBox *>(modal) && modal->isActiveWindow();
     };
     ModalDriver driver({whenActive, ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
-        QTest::keyPress(box, Qt::Key_Alt);
-        QCoreApplication::processEvents();
-        QChar letter;
-        for (QAbstractButton *button : box->buttons()) {
-            const QString word = button->text().remove(u'&');
-            const QImage shown = button->grab().toImage();
-            const QString caption = button->text();
-            const QKeySequence key = button->shortcut();
-            button->setText(word);
-            const QImage plain = button->grab().toImage();
-            button->setText(caption);
-            button->setShortcut(key);
-            ++compared;
-            if (shown != plain)
-                unlike.append(word);
-            if (box->standardButton(button) == pressed && !key.isEmpty())
-                letter = QChar(key[0].key());
-        }
-        QTest::keyRelease(box, Qt::Key_Alt);
-        QKeyEvent press(QEvent::KeyPress, letter.unicode(), Qt::NoModifier, QString(letter));
-        QCoreApplication::sendEvent(box, &press);
-    })});
+                            QTest::keyPress(box, Qt::Key_Alt);
+                            QCoreApplication::processEvents();
+                            QChar letter;
+                            for (QAbstractButton *button : box->buttons()) {
+                                const QString word = button->text().remove(u'&');
+                                const QImage shown = button->grab().toImage();
+                                const QString caption = button->text();
+                                const QKeySequence key = button->shortcut();
+                                button->setText(word);
+                                const QImage plain = button->grab().toImage();
+                                button->setText(caption);
+                                button->setShortcut(key);
+                                ++compared;
+                                if (shown != plain)
+                                    unlike.append(word);
+                                if (box->standardButton(button) == pressed && !key.isEmpty())
+                                    letter = QChar(key[0].key());
+                            }
+                            QTest::keyRelease(box, Qt::Key_Alt);
+                            QKeyEvent press(QEvent::KeyPress, letter.unicode(), Qt::NoModifier,
+                                            QString(letter));
+                            QCoreApplication::sendEvent(box, &press);
+                        })});
     Messages::clearAnswers();
     const QMessageBox::StandardButton answer =
         Messages::ask(nullptr, QStringLiteral("Korvela"), QStringLiteral("هل تريد حقا الخروج"),
