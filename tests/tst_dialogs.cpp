@@ -1082,13 +1082,20 @@ void TestDialogs::saveDialogOffersPlaces()
         paths.append(QDir::cleanPath(places->item(i)->data(Qt::UserRole).toString()));
     }
 #ifdef Q_OS_WIN
-    QCOMPARE(names.mid(0, 2), (QStringList{"المجلد الشخصي", "الموسيقى"}));
+    // Windows keeps its own folders where its settings say, whatever HOME says: the user's
+    // folder first, the drives after.
+    QCOMPARE(names.value(0), QStringLiteral("المجلد الشخصي"));
+    QCOMPARE(paths.value(0), QDir::cleanPath(QDir::homePath()));
+    QVERIFY2(paths.contains(QStringLiteral("C:/")), qPrintable(paths.join(u' ')));
+    QTest::mouseClick(places->viewport(), Qt::LeftButton, {},
+                      places->visualItemRect(places->item(0)).center());
+    QVERIFY(folderShown(*dialog));
+    QCOMPARE(dialog->folder(), QDir::cleanPath(QDir::homePath()));
 #else
     QCOMPARE(names.mid(0, 3), (QStringList{"المجلد الشخصي", "الموسيقى", "سطح المكتب"}));
     QCOMPARE(paths.mid(0, 3),
              (QStringList{home.path(), home.filePath("Music"), home.filePath("Desktop")}));
     QVERIFY2(paths.contains(QStringLiteral("/")), qPrintable(paths.join(u' ')));
-#endif
     // No Documents folder, none listed.
     QVERIFY(!names.contains(QStringLiteral("المستندات")));
 
@@ -1103,6 +1110,7 @@ void TestDialogs::saveDialogOffersPlaces()
     QTest::keyClick(places, Qt::Key_Return);
     QVERIFY(folderShown(*dialog));
     QCOMPARE(dialog->folder(), QDir::cleanPath(home.path()));
+#endif
 }
 
 // The new-folder button makes a folder (a second one gets the next free name) and shows it
@@ -1212,7 +1220,7 @@ void TestDialogs::saveDialogKeepsTheFolderShownInSight()
     const QString shown = QString(lookIn->text()).remove(QChar(0x2066)).remove(QChar(0x2069));
     // Cut at its start (the mark of the cut is the font's), its end whole.
     QVERIFY2(!shown.contains(QDir::toNativeSeparators(root.path())) &&
-                 shown.endsWith(QStringLiteral("جدا/الأخير")),
+                 shown.endsWith(QDir::toNativeSeparators(QStringLiteral("جدا/الأخير"))),
              qPrintable(shown));
     QVERIFY(lookIn->fontMetrics().horizontalAdvance(lookIn->text()) <=
             lookIn->contentsRect().width());
