@@ -542,8 +542,10 @@ void SaveFileDialog::showPlace(QListWidgetItem *place)
 void SaveFileDialog::showFolder(const QString &folder)
 {
     const QString shown = QDir::cleanPath(QDir::fromNativeSeparators(folder));
-    if (shown != m_folder)
+    if (shown != m_folder) {
         m_entries->setRenamable({});
+        m_editAfterReading.clear();
+    }
     m_folder = shown;
     m_lookIn->setPath(m_folder);
     m_folders.clear();
