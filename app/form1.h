@@ -106,9 +106,24 @@ private:
     // answer that another name or folder mends; then writes the file chosen.
     void askTarget(const EncodedPlaylist &playlist);
     // Writes the playlist to `target` as `type`, once asked whether to replace the file when it
-    // exists (`exists`: whether it did when last looked at; unknown, it is looked at again).
+    // exists (`look`: the file as last looked at; none, it is looked at again).
+    // What a save looks at off the UI thread: whether the file chosen is there, and for a
+    // portable playlist the places where volumes are mounted.
+    struct TargetLook
+    {
+        bool exists = false;
+        QStringList mounts;
+    };
+    struct SaveLook
+    {
+        bool folder = false; // the name typed names a folder
+        TargetLook target;
+    };
+    static TargetLook lookAt(const QString &target);
     void write(const EncodedPlaylist &playlist, const QString &target, PlaylistType type,
-               std::optional<bool> exists);
+               std::optional<TargetLook> look);
+    // How many lines of a portable playlist keep their full paths, and why.
+    static QString keptFullSentence(int count);
     // The export started by Execute is over, whichever way it went; screen-reader users hear
     // `announcement`, how it went.
     void endExport(const QString &announcement);
