@@ -435,6 +435,7 @@ std::shared_ptr<Form1::Step> Form1::addStep(Step::Kind kind, bool all)
     auto step = std::make_shared<Step>();
     step->kind = kind;
     step->all = all;
+    step->fullPath = m_builder.pathMode();
     m_steps.push_back(step);
     return step;
 }
@@ -505,6 +506,8 @@ void Form1::advance()
                 emit exportFinished();
             else
                 exportPlaylist();
+        } else if (next->kind == Step::Kind::Clear) {
+            clearAll();
         } else if (next->dropped) {
             emit filesChosen();
         } else {
@@ -557,12 +560,16 @@ void Form1::addChoice(const Step &choice)
                               .arg(folder, QString::number(gone)));
     }
 
+    // Each file's line takes the path mode in force when it was chosen.
+    const bool pathMode = m_builder.pathMode();
+    m_builder.setPathMode(choice.fullPath);
     Outcome outcome = Outcome::done();
     if (choice.all)
         outcome =
             m_builder.addAllFiles(choice.folder, present, choice.order ? &*choice.order : nullptr);
     else if (!present.isEmpty())
         outcome = m_builder.addChosenFile(choice.folder, present.constFirst());
+    m_builder.setPathMode(pathMode);
     if (!outcome.message.isEmpty())
         sentences.prepend(outcome.message);
     if (!sentences.isEmpty()) {
@@ -865,6 +872,13 @@ void Form1::Command2_Click()
 }
 
 void Form1::Command3_Click()
+{
+    // After the files chosen before it, if they are still being looked at.
+    addStep(Step::Kind::Clear);
+    advance();
+}
+
+void Form1::clearAll()
 {
     m_builder.clearAll();
     AccessibleControls::announce(this, QStringLiteral("حُذفت الملفات المطلوبة كلها"));

@@ -77,15 +77,16 @@ private:
     void createControls();
     void setTabOrder();
     void connectEvents();
-    // What the user asked for of the file list's files and of Execute, kept in the order taken:
-    // files chosen (all of them by Select all, or the one double-clicked), or the export.
+    // What the user asked for, kept in the order taken while files chosen wait: files chosen
+    // (all of them by Select all, or the one double-clicked), Delete all, or the export.
     struct Step
     {
-        enum class Kind { Choose, Execute };
+        enum class Kind { Choose, Clear, Execute };
         Kind kind = Kind::Choose;
         QString folder;
         QStringList names;
         bool all = false;
+        bool fullPath = true;                        // the path mode when the files were chosen
         std::optional<FileListBox::Absence> absence; // once the files have been looked at
         // Select all's files in the order of the chosen files' list, found off the UI thread.
         std::optional<std::vector<qsizetype>> order;
@@ -99,6 +100,7 @@ private:
     // Carries out the steps at the front that are ready, in order.
     void advance();
     void addChoice(const Step &choice);
+    void clearAll();
     void exportPlaylist();
     void announceCount();
     void showSaving(bool saving);

@@ -120,6 +120,73 @@ std::vector<qsizetype> sortedByCompare(const QStringList &names, bool numeric, b
     return order;
 }
 
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c.category() == QChar::Number_DecimalDigit;
+}
+
+// The end of the run of digits or of other characters that begins at `from`.
+qsizetype runEnd(QStringView text, qsizetype from)
+{
+    const bool digits = isDigit(text[from]);
+    qsizetype end = from + 1;
+    while (end < text.size() && isDigit(text[end]) == digits)
+        ++end;
+    return end;
+}
+
+// Two runs of digits by their value: leading zeros aside, the longer is the larger, and
+// digits of the same length go one by one.
+int compareNumbers(QStringView a, QStringView b)
+{
+    const auto significant = [](QStringView run) {
+        qsizetype first = 0;
+        while (first + 1 < run.size() && run[first].digitValue() == 0)
+            ++first;
+        return run.sliced(first);
+    };
+    a = significant(a);
+    b = significant(b);
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (const int d = a[i].digitValue() - b[i].digitValue(); d != 0)
+            return d < 0 ? -1 : 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::vector<qsizetype> sortedBySplitDigits(const QStringList &names)
+{
+    const QCollator collator = nameCollator(false);
+    const auto compare = [&collator](QStringView a, QStringView b) {
+        qsizetype i = 0;
+        qsizetype j = 0;
+        while (i < a.size() && j < b.size()) {
+            const qsizetype endA = runEnd(a, i);
+            const qsizetype endB = runEnd(b, j);
+            const QStringView runA = a.sliced(i, endA - i);
+            const QStringView runB = b.sliced(j, endB - j);
+            const int byRun = isDigit(runA[0]) && isDigit(runB[0]) ? compareNumbers(runA, runB)
+                                                                   : collator.compare(runA, runB);
+            if (byRun != 0)
+                return byRun;
+            i = endA;
+            j = endB;
+        }
+        return i < a.size() ? 1 : j < b.size() ? -1 : 0;
+    };
+    std::vector<qsizetype> order(static_cast<size_t>(names.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return compare(names[a], names[b]) < 0; });
+    return order;
+}
+
 QStringList fileListRows(const QStringList &names, Sort sort, int threads)
 {
     const std::vector<qsizetype> order =

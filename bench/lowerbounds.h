@@ -31,6 +31,11 @@ std::vector<qsizetype> sortedByKeys(const QStringList &names, bool numeric, bool
 std::vector<qsizetype> sortedByCompare(const QStringList &names, bool numeric, bool stable,
                                        qsizetype limit);
 
+// The order of sortedByCompare(names, true, true, ...) as a comparison that splits the names
+// into runs of digits, compared by their value, and runs of the rest, compared by a collator
+// without ICU's numeric mode (stable, on one thread): a candidate for the chosen files' order.
+std::vector<qsizetype> sortedBySplitDigits(const QStringList &names);
+
 // How the file list's rows are sorted.
 enum class Sort { Keys, Compare };
 

@@ -21,6 +21,7 @@
 #include "appsetup.h"
 #include "filefixture.h"
 #include "listbox.h"
+#include "lowerbounds.h"
 #include "probes.h"
 #include "scenarios.h"
 #include "table.h"
@@ -401,6 +402,32 @@ int main(int argc, char *argv[])
                 goals.add(QLatin1StringView(selectScenario),
                           QStringLiteral("≤ 1.5 × the sort-key lower bound"), 1.5, count, result);
             }
+            // The chosen files' order by a comparison that splits off the digit runs itself,
+            // against QCollator::compare in numeric mode, both stable on one thread.
+            QStringList shown;
+            if (!LowerBound::listFolder(fixture.folder(largest), &shown))
+                qFatal("The sample folder cannot be listed.");
+            const auto timed = [](const auto &sort) {
+                return [sort] {
+                    QElapsedTimer timer;
+                    timer.start();
+                    sort();
+                    return timer.nsecsElapsed();
+                };
+            };
+            const Comparison split = compare(
+                options.runsFor(largest), timed([&] { LowerBound::sortedBySplitDigits(shown); }),
+                timed([&] { LowerBound::sortedByCompare(shown, true, true, shown.size()); }));
+            const std::vector<qsizetype> bySplit = LowerBound::sortedBySplitDigits(shown);
+            const std::vector<qsizetype> byCollator =
+                LowerBound::sortedByCompare(shown, true, true, shown.size());
+            qsizetype differ = 0;
+            for (size_t i = 0; i < bySplit.size(); ++i)
+                differ += shown[bySplit[i]] != shown[byCollator[i]] ? 1 : 0;
+            addReference(QStringLiteral("Select all's sort, digit runs split off (%1 of the "
+                                        "places differ)")
+                             .arg(differ),
+                         largest, QStringLiteral("QCollator::compare, numeric mode"), split);
             addGrowth(selectScenario, results);
         }
         if (options.chosen(removalScenario)) {

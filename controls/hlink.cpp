@@ -42,12 +42,14 @@ bool Hlink::open()
     if (!url.isValid())
         return false;
     if (!QDesktopServices::openUrl(url)) {
-        // Without a mail program the desktop opens nothing: say so instead of staying silent.
-        Messages::tell(window(), window()->windowTitle(),
-                       QStringLiteral("لم يُفتح العنوان «%1»: لا يوجد برنامج بريد معدّ لفتحه "
-                                      "على هذا الحاسوب.")
-                           .arg(BidiText::isolate(m_linktext)),
-                       QMessageBox::Warning);
+        // Without a mail program the desktop opens nothing: say so instead of staying silent,
+        // from the event loop (not inside the click or the key) and over no other box.
+        const QString text =
+            QStringLiteral("لم يُفتح العنوان «%1»: لا يوجد برنامج بريد معدّ لفتحه على هذا الحاسوب.")
+                .arg(BidiText::isolate(m_linktext));
+        Messages::whenNoneOpen(this, [this, text] {
+            Messages::tell(window(), window()->windowTitle(), text, QMessageBox::Warning);
+        });
         return false;
     }
     emit opened(url);

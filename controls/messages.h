@@ -4,8 +4,8 @@
 
 #include <functional>
 
-// Modal message boxes in Arabic (right to left, Qt's Arabic buttons). Tests answer the next
-// box without showing it, and read what it said.
+// Modal message boxes in Arabic (right to left, Qt's Arabic buttons with their words joined).
+// Tests answer the next box without showing it, and read what it said.
 namespace Messages {
 
 // Asks a question and returns the button chosen.

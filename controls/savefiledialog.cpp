@@ -434,6 +434,7 @@ SaveFileDialog::SaveFileDialog(QWidget *parent, const QString &title, const QStr
     auto *nameLabel = new QLabel(qtText("File &name:"), this);
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("fileNameEdit"));
+    AccessibleControls::makeTextBox(m_name);
     nameLabel->setBuddy(m_name);
     auto *typeLabel = new QLabel(qtText("Files of type:"), this);
     m_type = new QComboBox(this);
@@ -541,8 +542,10 @@ void SaveFileDialog::showPlace(QListWidgetItem *place)
 void SaveFileDialog::showFolder(const QString &folder)
 {
     const QString shown = QDir::cleanPath(QDir::fromNativeSeparators(folder));
-    if (shown != m_folder)
+    if (shown != m_folder) {
         m_entries->setRenamable({});
+        m_editAfterReading.clear();
+    }
     m_folder = shown;
     m_lookIn->setPath(m_folder);
     m_folders.clear();

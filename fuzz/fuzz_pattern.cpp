@@ -1,5 +1,6 @@
 #include "filepattern.h"
 #include "fuzzinput.h"
+#include "patternreference.h"
 
 #include <cstdlib>
 
@@ -27,6 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const auto [pattern, name] = splitFuzzInput(data, size);
     const bool matched = FilePattern(pattern).matches(name);
+    // The same answer as the plain step-by-step matcher, which makes no run of stars and
+    // question marks shorter.
+    if (matched != PatternReference::matches(pattern, name))
+        std::abort();
 
     if (!FilePattern(QStringLiteral("*.*")).matches(name))
         std::abort();

@@ -494,7 +494,7 @@ void TestDialogs::messagesShownOneAfterTheOther()
         return true;
     };
     QList<ModalDriver::Step> steps(posted.size() + (boxOpen ? 1 : 0), each);
-    ModalDriver driver(steps, ModalDriver::Then::WaitForDeadline, 5000);
+    ModalDriver driver(steps);
     if (boxOpen) {
         QTimer::singleShot(0, &window, post);
         Messages::ask(&window, QStringLiteral("Korvela"), other, QMessageBox::Ok, QMessageBox::Ok,
@@ -529,29 +529,34 @@ void TestDialogs::messageButtonsShowTheirWordsJoined()
     QFETCH(QMessageBox::StandardButton, pressed);
     QStringList unlike;
     int compared = 0;
-    ModalDriver driver({ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
-        QTest::keyPress(box, Qt::Key_Alt);
-        QCoreApplication::processEvents();
-        QChar letter;
-        for (QAbstractButton *button : box->buttons()) {
-            const QString word = button->text().remove(u'&');
-            const QImage shown = button->grab().toImage();
-            const QString caption = button->text();
-            const QKeySequence key = button->shortcut();
-            button->setText(word);
-            const QImage plain = button->grab().toImage();
-            button->setText(caption);
-            button->setShortcut(key);
-            ++compared;
-            if (shown != plain)
-                unlike.append(word);
-            if (box->standardButton(button) == pressed && !key.isEmpty())
-                letter = QChar(key[0].key());
-        }
-        QTest::keyRelease(box, Qt::Key_Alt);
-        QKeyEvent press(QEvent::KeyPress, letter.unicode(), Qt::NoModifier, QString(letter));
-        QCoreApplication::sendEvent(box, &press);
-    })});
+    // Looked at once the box is active: a window manager may draw it first as an inactive one.
+    const ModalDriver::Step whenActive = [](QWidget *modal) {
+        return qobject_cast<QMessageBox *>(modal) && modal->isActiveWindow();
+    };
+    ModalDriver driver({whenActive, ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
+                            QTest::keyPress(box, Qt::Key_Alt);
+                            QCoreApplication::processEvents();
+                            QChar letter;
+                            for (QAbstractButton *button : box->buttons()) {
+                                const QString word = button->text().remove(u'&');
+                                const QImage shown = button->grab().toImage();
+                                const QString caption = button->text();
+                                const QKeySequence key = button->shortcut();
+                                button->setText(word);
+                                const QImage plain = button->grab().toImage();
+                                button->setText(caption);
+                                button->setShortcut(key);
+                                ++compared;
+                                if (shown != plain)
+                                    unlike.append(word);
+                                if (box->standardButton(button) == pressed && !key.isEmpty())
+                                    letter = QChar(key[0].key());
+                            }
+                            QTest::keyRelease(box, Qt::Key_Alt);
+                            QKeyEvent press(QEvent::KeyPress, letter.unicode(), Qt::NoModifier,
+                                            QString(letter));
+                            QCoreApplication::sendEvent(box, &press);
+                        })});
     Messages::clearAnswers();
     const QMessageBox::StandardButton answer =
         Messages::ask(nullptr, QStringLiteral("Korvela"), QStringLiteral("هل تريد حقا الخروج"),
@@ -1080,13 +1085,20 @@ void TestDialogs::saveDialogOffersPlaces()
         paths.append(QDir::cleanPath(places->item(i)->data(Qt::UserRole).toString()));
     }
 #ifdef Q_OS_WIN
-    QCOMPARE(names.mid(0, 2), (QStringList{"المجلد الشخصي", "الموسيقى"}));
+    // Windows keeps its own folders where its settings say, whatever HOME says: the user's
+    // folder first, the drives after.
+    QCOMPARE(names.value(0), QStringLiteral("المجلد الشخصي"));
+    QCOMPARE(paths.value(0), QDir::cleanPath(QDir::homePath()));
+    QVERIFY2(paths.contains(QStringLiteral("C:/")), qPrintable(paths.join(u' ')));
+    QTest::mouseClick(places->viewport(), Qt::LeftButton, {},
+                      places->visualItemRect(places->item(0)).center());
+    QVERIFY(folderShown(*dialog));
+    QCOMPARE(dialog->folder(), QDir::cleanPath(QDir::homePath()));
 #else
     QCOMPARE(names.mid(0, 3), (QStringList{"المجلد الشخصي", "الموسيقى", "سطح المكتب"}));
     QCOMPARE(paths.mid(0, 3),
              (QStringList{home.path(), home.filePath("Music"), home.filePath("Desktop")}));
     QVERIFY2(paths.contains(QStringLiteral("/")), qPrintable(paths.join(u' ')));
-#endif
     // No Documents folder, none listed.
     QVERIFY(!names.contains(QStringLiteral("المستندات")));
 
@@ -1101,6 +1113,7 @@ void TestDialogs::saveDialogOffersPlaces()
     QTest::keyClick(places, Qt::Key_Return);
     QVERIFY(folderShown(*dialog));
     QCOMPARE(dialog->folder(), QDir::cleanPath(home.path()));
+#endif
 }
 
 // The new-folder button makes a folder (a second one gets the next free name) and shows it
@@ -1210,7 +1223,7 @@ void TestDialogs::saveDialogKeepsTheFolderShownInSight()
     const QString shown = QString(lookIn->text()).remove(QChar(0x2066)).remove(QChar(0x2069));
     // Cut at its start (the mark of the cut is the font's), its end whole.
     QVERIFY2(!shown.contains(QDir::toNativeSeparators(root.path())) &&
-                 shown.endsWith(QStringLiteral("جدا/الأخير")),
+                 shown.endsWith(QDir::toNativeSeparators(QStringLiteral("جدا/الأخير"))),
              qPrintable(shown));
     QVERIFY(lookIn->fontMetrics().horizontalAdvance(lookIn->text()) <=
             lookIn->contentsRect().width());

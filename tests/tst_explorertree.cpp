@@ -16,6 +16,9 @@
 #include <algorithm>
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <sched.h>
@@ -278,7 +281,8 @@ void TestExplorerTree::mountTableLinesListedOrNot()
 }
 
 // A volume mounted while the program runs gets its top-level entry, and loses it when it is
-// unmounted, in a mount namespace of its own so that the system's table stays as it is.
+// unmounted: on Linux a bind mount in a mount namespace of its own, so that the system's table
+// stays as it is; on Windows a drive letter.
 void TestExplorerTree::volumeMountedAndUnmountedWhileShown()
 {
 #ifdef Q_OS_LINUX
@@ -317,8 +321,46 @@ void TestExplorerTree::volumeMountedAndUnmountedWhileShown()
         return {};
     });
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+#elif defined(Q_OS_WIN)
+    // A drive letter given to a folder (as subst does; under Wine, a link in dosdevices): the
+    // system tells no program of it, and the tree finds it all the same.
+    const QString letter = [] {
+        const DWORD used = GetLogicalDrives();
+        for (int i = 25; i >= 3; --i) {
+            if (!(used & (1u << i)))
+                return QString(QChar(u'A' + i)) + u':';
+        }
+        return QString();
+    }();
+    QVERIFY(!letter.isEmpty());
+    const auto wide = [](const QString &text) {
+        return reinterpret_cast<const wchar_t *>(text.utf16());
+    };
+    ExplorerTree tree;
+    QSignalSpy removed(&tree, &ExplorerTree::volumeRemoved);
+    const QString entry = letter + u'\\';
+    const auto entries = [&tree] {
+        QStringList paths;
+        for (int i = 0; i < tree.topLevelItemCount(); ++i)
+            paths.append(ExplorerTree::pathOf(tree.topLevelItem(i)));
+        return paths;
+    };
+    QVERIFY(!entries().contains(entry));
+    const QString target = native(m_dir->path());
+    QVERIFY(DefineDosDeviceW(0, wide(letter), wide(target)));
+    auto undefine = qScopeGuard([&] {
+        DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, wide(letter),
+                         wide(target));
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(entries().contains(entry), 10000);
+    undefine.dismiss();
+    QVERIFY(DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, wide(letter),
+                             wide(target)));
+    QTRY_VERIFY_WITH_TIMEOUT(!entries().contains(entry), 10000);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.first().first().toString(), entry);
 #else
-    QSKIP("a mount namespace is Linux's");
+    QSKIP("needs Linux's mount namespaces or Windows' drive letters");
 #endif
 }
 

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include "patternreference.h"
+
 class TestFilePattern : public QObject
 {
     Q_OBJECT
@@ -12,6 +14,7 @@ private slots:
     void defaultLetsEveryNameThrough();
     void hostileText_data();
     void hostileText();
+    void answersAsThePlainMatcher();
 };
 
 void TestFilePattern::matches_data()
@@ -187,6 +190,40 @@ void TestFilePattern::hostileText()
     QFETCH(bool, expected);
 
     QCOMPARE(FilePattern(pattern).matches(name), expected);
+}
+
+// Every pattern of up to five of "a", ".", "*" and "?" against every name of up to six of "a",
+// "B" and ".": the same answers as the plain step-by-step matcher, whose time grows with the
+// pattern's length (tests/patternreference.h). The matcher here makes each run of stars and
+// question marks one or two steps, which that comparison holds to.
+void TestFilePattern::answersAsThePlainMatcher()
+{
+    const auto all = [](const QString &letters, int longest) {
+        QStringList texts{QString()};
+        QStringList last{QString()};
+        for (int length = 1; length <= longest; ++length) {
+            QStringList longer;
+            for (const QString &text : std::as_const(last)) {
+                for (QChar letter : letters)
+                    longer.append(text + letter);
+            }
+            texts += longer;
+            last = longer;
+        }
+        return texts;
+    };
+    const QStringList names = all(QStringLiteral("aB."), 6);
+    int differing = 0;
+    for (const QString &pattern : all(QStringLiteral("a.*?"), 5)) {
+        const FilePattern filePattern(pattern);
+        for (const QString &name : names) {
+            const bool expected = PatternReference::matches(pattern, name);
+            if (filePattern.matches(name) != expected && ++differing <= 10)
+                qWarning("\"%ls\" on \"%ls\": %d", qUtf16Printable(pattern), qUtf16Printable(name),
+                         int(expected));
+        }
+    }
+    QCOMPARE(differing, 0);
 }
 
 QTEST_APPLESS_MAIN(TestFilePattern)

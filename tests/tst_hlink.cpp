@@ -218,7 +218,8 @@ void TestHlink::noMailProgramIsToldInAMessage()
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(20, 10));
 
     QCOMPARE(openedSpy.count(), 0);
-    QCOMPARE(Messages::count(), boxes + 1);
+    // Told from the event loop, once the click is over.
+    QTRY_COMPARE(Messages::count(), boxes + 1);
     QVERIFY(Messages::lastText().contains(QStringLiteral("لا يوجد برنامج بريد")));
     QVERIFY(Messages::lastText().contains(QStringLiteral("\u2066info@example.com\u2069")));
 }

@@ -418,6 +418,46 @@ def check_save_dialog_lists(reader, frame, env):
           f"Escape left {reader.windows()}")
 
 
+def check_save_dialog_new_folder(reader, frame, env):
+    """The new-folder button by keys: a folder made in the folder shown, its name open for
+    typing; the name typed and Enter rename it, and the dialog stays."""
+    reader.press(frame, "push button", "نفذ")
+    if not check(reader.wait_for(lambda: reader.window("dialog", "حفظ قائمة التشغيل")),
+                 f"no save dialog: {reader.windows()}"):
+        return
+    dialog = reader.window("dialog", "حفظ قائمة التشغيل")
+    reader.wait_for(lambda: reader.find(dialog, "text", "اسم الملفّ:").getState().contains(
+        reader.pyatspi.STATE_FOCUSED), 5)
+    shown = [n.name for n in reader.walk(dialog, 800)
+             if n.getRoleName() == "label" and os.path.isabs(n.name)]
+    if not check(shown, "the save dialog does not say which folder it shows"):
+        key(env, "Escape")
+        return
+    folder = shown[0]
+    made, renamed = os.path.join(folder, "مجلد جديد"), os.path.join(folder, "made_by_keys")
+    # Back from the name box to the last stop of the tab order, the new-folder button.
+    key(env, "shift+Tab")
+    check(reader.wait_for(lambda: last_focus(reader) == ("push button", "إنشاء مجلد جديد"), 5),
+          f"Shift+Tab from the name box did not reach the new-folder button: "
+          f"{reader.focused[-2:]}")
+    key(env, "space")
+    check(reader.wait_for(lambda: os.path.isdir(made), 5), f"no folder made in {folder}")
+    check(reader.wait_for(lambda: last_focus(reader) is not None and
+                          last_focus(reader)[0] == "text", 5),
+          f"the new folder's name is not open for typing: {reader.focused[-2:]}")
+    subprocess.run(["xdotool", "key", "ctrl+a"], env=env, timeout=5, check=True)
+    subprocess.run(["xdotool", "type", "--delay", "5", "made_by_keys"], env=env, timeout=20,
+                   check=True)
+    key(env, "Return")
+    check(reader.wait_for(lambda: os.path.isdir(renamed) and not os.path.exists(made), 5),
+          f"the name typed did not rename the new folder: {os.listdir(folder)}")
+    check(reader.window("dialog", "حفظ قائمة التشغيل") is not None,
+          "Enter in the new folder's name closed the dialog")
+    key(env, "Escape")
+    check(reader.wait_for(lambda: reader.windows() == [("frame", "Korvela")]),
+          f"Escape left {reader.windows()}")
+
+
 def check_exit_question(reader, frame, answer):
     reader.press(frame, "push button", "خروج")
     if not check(reader.wait_for(lambda: reader.window("alert", "Korvela")),
@@ -645,6 +685,7 @@ def main():
             check_chosen_files(reader, frame, env)
             check_save_dialog(reader, frame, env)
             check_save_dialog_lists(reader, frame, env)
+            check_save_dialog_new_folder(reader, frame, env)
             check_replace_question(reader, frame, env, existing)
             check_no_letter_by_letter(reader, frame)
             if check_exit_question(reader, frame, "لا"):

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -259,9 +260,10 @@ void TestSlowStorage::actionsKeptInOrder_data()
 {
     // Steps: a folder's name clicks it in the tree ("slow", "stuck" and "bad" also wait until
     // the list shows that it reads them); "all" is Select all, "run" is Execute (saving "out"),
-    // "enter" is Enter on the list's first row, "mp3" types that
-    // into the extension box; "listed" waits for the listing asked for, "band" for the band to
-    // show that it reads, "settle" for every action so far to be carried out.
+    // "enter" is Enter on the list's first row, "clear" is Delete all, "names" chooses names
+    // only, "mp3" types that into the extension box; "listed" waits for the listing asked for,
+    // "band" for the band to show that it reads, "settle" for every action so far to be carried
+    // out.
     // Folders: "fast" and "other" answer at once, "slow" after a while and "slower" later than a
     // save, "stuck" never within the test, and "bad" is slow and then cannot be opened.
     // What is said: "reading", "count N", "added N/T" (N files added, T in all), "saved", or a
@@ -305,6 +307,13 @@ void TestSlowStorage::actionsKeptInOrder_data()
         << "slow listed mp3 band enter all" << QStringList{"slow/x.mp3"} + slow << QStringList()
         << QStringList{"reading", "count 3", "reading", "added 1/1", "count 3", "added 3/4"}
         << QStringList() << "slow";
+    QTest::newRow("slow folder: Select all, then Delete all, leaves none")
+        << "slow all clear" << QStringList() << QStringList()
+        << QStringList{"reading", "count 3", "added 3/3", "حُذفت الملفات المطلوبة كلها"}
+        << QStringList() << "slow";
+    QTest::newRow("slow folder: Select all in full-path mode, then names only")
+        << "slow all names" << slow << QStringList()
+        << QStringList{"reading", "count 3", "added 3/3"} << QStringList() << "slow";
     QTest::newRow("Execute waits for a file still being looked at")
         << "slow listed enter run" << QStringList{"slow/x.mp3"} << QStringList{"slow/x.mp3"}
         << QStringList{"reading", "count 3", "added 1/1", "saved", "reading"} << QStringList()
@@ -353,6 +362,10 @@ void TestSlowStorage::actionsKeptInOrder()
             ++choices;
             file1()->setListIndex(0);
             QTest::keyClick(file1(), Qt::Key_Return);
+        } else if (step == "clear") {
+            button("Command3")->click();
+        } else if (step == "names") {
+            m_form->findChild<QRadioButton *>("optB")->click();
         } else if (step == "mp3") {
             auto *text1 = m_form->findChild<QLineEdit *>("Text1");
             text1->selectAll();
@@ -564,6 +577,9 @@ void TestSlowStorage::startInTheProgramsFolder_data()
                                                                    << "shown; Music current";
     QTest::newRow("Music never answers: the window opens all the same") << "stuck"
                                                                         << "shown; reading";
+    QTest::newRow("Music slow: Select all pressed meanwhile chooses its files")
+        << "slow"
+        << "shown; Music current; 1 chosen";
 }
 
 // Started in its own folder, the program looks for the user's Music folder off the UI thread:
@@ -574,10 +590,12 @@ void TestSlowStorage::startInTheProgramsFolder()
     QFETCH(QString, said);
     const QString home = QFileInfo(m_dir->path()).absoluteFilePath();
     QVERIFY(QDir(home).mkpath("Music"));
+    QVERIFY(TestFiles::writeFile(home + "/Music/song.mp3"));
     QStringList environment{"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
                             "KORVELA_MUSIC=" + music};
-    if (music == "stuck")
-        environment.append("KORVELA_SLOW_FOLDERS=" + home + "/Music=-1");
+    if (music != "fast")
+        environment.append("KORVELA_SLOW_FOLDERS=" + home +
+                           "/Music=" + (music == "stuck" ? "-1" : "500"));
     QCOMPARE(runChild("own folder", QCoreApplication::applicationDirPath(), environment), said);
 }
 
@@ -730,15 +748,24 @@ int childMain(int argc, char **argv, const char *mode)
         const QString music = QDir::toNativeSeparators(QDir::home().filePath("Music"));
         auto *file1 = form1.findChild<FileListBox *>("File1");
         auto *tree = form1.findChild<ExplorerTree *>("ET");
+        // Pressed before the folder is known: it is meant for the folder the window starts in.
+        QSignalSpy chosen(&form1, &Form1::filesChosen);
+        const bool selectAll = qgetenv("KORVELA_MUSIC") == "slow";
+        if (selectAll)
+            form1.findChild<QPushButton *>("Command2")->click();
         const bool shown = QTest::qWaitFor(
             [&] {
                 return !file1->isReading() && file1->Path() == music &&
                        ExplorerTree::pathOf(tree->currentItem()) == music;
             },
             5000);
-        std::puts(shown ? "Music current"
-                        : qPrintable("showing " + file1->Path() + ", current " +
-                                     ExplorerTree::pathOf(tree->currentItem())));
+        std::fputs(shown ? "Music current"
+                         : qPrintable("showing " + file1->Path() + ", current " +
+                                      ExplorerTree::pathOf(tree->currentItem())),
+                   stdout);
+        if (selectAll && (!chosen.isEmpty() || chosen.wait(5000)))
+            std::printf("; %d chosen", int(form1.builder().selection().count()));
+        std::puts("");
         return 0;
     }
     if (std::strncmp(mode, "save", 4) == 0) {

@@ -30,21 +30,25 @@ private:
         Literal,   // one character, case-folded
         Star,      // any run
         StarToDot, // any run that leaves the name's last full stop
-        Question,  // one character other than a full stop, or none before one or at the end
+        Questions, // `count` question marks in a row
         EndDot,    // a full stop, or the end of the name
     };
     struct Step
     {
         Kind kind;
-        char16_t c; // for a literal
+        char16_t c = 0;      // for a literal
+        qsizetype count = 0; // for question marks
     };
     struct Part
     {
         QList<Step> steps;
         qsizetype minimum = 0; // characters a name needs at least: one per literal
+        // Whether the steps from each one on let the end of the name through without taking a
+        // character (none of them is a literal).
+        QList<bool> endsFrom;
     };
 
-    static bool matchSteps(const QList<Step> &steps, QStringView name);
+    static bool matchPart(const Part &part, QStringView name);
 
     QString m_text;
     QList<Part> m_parts; // empty parts dropped

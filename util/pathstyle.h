@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal> // Q_OS_WIN
+
 // How a platform spells and compares paths: Windows with drive letters, "\\server\share", either
 // separator and letter case ignored; Unix with "/" alone and letter case kept. Rules that read
 // paths take the style as an argument, so that both can be tried on either platform.
