@@ -381,9 +381,9 @@ void Form1::File1_Listed(bool shown)
 
 void Form1::ET_VolumeRemoved(const QString &path)
 {
-    // The files shown are no longer there: the list reads its folder again (what was mounted
-    // over is shown, or the reading fails), and the user is told why.
-    const QString shown = QDir::cleanPath(QDir::fromNativeSeparators(File1->Path()));
+    // The files shown are no longer there: the list leaves for the folder the volume was
+    // mounted in (the user's own for a drive), and the user is told why.
+    const QString shown = QDir::cleanPath(QDir::fromNativeSeparators(File1->folderAsked()));
     const QString volume = QDir::cleanPath(QDir::fromNativeSeparators(path));
 #ifdef Q_OS_WIN
     constexpr Qt::CaseSensitivity caseRule = Qt::CaseInsensitive;
@@ -393,11 +393,13 @@ void Form1::ET_VolumeRemoved(const QString &path)
     const QString inside = volume.endsWith(u'/') ? volume : volume + u'/';
     if (shown.compare(volume, caseRule) != 0 && !shown.startsWith(inside, caseRule))
         return;
-    m_messages->post(programName,
-                     QStringLiteral("أُزيل القرص «%1»، فلم تعد ملفات المجلد «%2» متاحة.")
-                         .arg(BidiText::isolate(path), BidiText::isolate(File1->Path())),
-                     QMessageBox::Information);
-    File1->Refresh();
+    m_messages->post(
+        programName,
+        QStringLiteral("أُزيل القرص «%1»، فلم تعد ملفات المجلد «%2» متاحة.")
+            .arg(BidiText::isolate(path), BidiText::isolate(QDir::toNativeSeparators(shown))),
+        QMessageBox::Information);
+    const QFileInfo place(volume);
+    File1->setPath(place.isRoot() ? QDir::homePath() : place.path());
 }
 
 void Form1::Text1_Change()

@@ -389,7 +389,7 @@ void TestForm1::startFolderIsOpenedAndCurrentInTheTree()
 }
 
 // A volume unmounted while the file list shows a folder of it: the user is told, and the list
-// reads its folder again. In a mount namespace of its own, as root.
+// leaves for the folder the volume was mounted in. In a mount namespace of its own, as root.
 void TestForm1::volumeRemovedUnderTheFolderShownIsTold()
 {
 #ifdef Q_OS_LINUX
@@ -425,7 +425,10 @@ void TestForm1::volumeRemovedUnderTheFolderShownIsTold()
         if (Messages::lastText() != said)
             return QStringLiteral("said: ") + Messages::lastText();
         if (read.isEmpty() && !read.wait(5000))
-            return QStringLiteral("the folder not read again");
+            return QStringLiteral("the list did not leave");
+        if (list->Path() != QDir::toNativeSeparators(m_dir->path()) || !list->names().isEmpty())
+            return QStringLiteral("the list shows %1: %2")
+                .arg(list->Path(), list->names().join(u' '));
         return {};
     });
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
