@@ -598,20 +598,23 @@ void Form1::optB_Click()
     m_builder.setPathMode(false);
 }
 
-bool Form1::offerUtf8Playlist(const EncodedPlaylist &playlist)
+void Form1::offerUtf8Playlist(const EncodedPlaylist &playlist, std::function<void(bool)> answered)
 {
     const Outcome &refused = playlist.outcome(PlaylistType::M3u);
     // Offered only when a UTF-8 playlist can hold every line.
     if (refused.status != Outcome::Status::Refused || !playlist.outcome(PlaylistType::M3u8).ok()) {
         tell(refused);
-        return false;
+        answered(false);
+        return;
     }
     const QString question =
         QStringLiteral("\nهل تريد حفظها بدلاً من ذلك بالنوع «%1»، الذي يكتب كل الحروف؟")
             .arg(PlaylistTypes::shownName(PlaylistType::M3u8));
-    return Messages::ask(this, programName, refused.message + question,
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
-                         QMessageBox::Warning) == QMessageBox::Yes;
+    m_messages->ask(programName, refused.message + question, QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::No, QMessageBox::Warning,
+                    [answered = std::move(answered)](QMessageBox::StandardButton answer) {
+                        answered(answer == QMessageBox::Yes);
+                    });
 }
 
 void Form1::Command1_Click()
@@ -631,18 +634,23 @@ void Form1::exportPlaylist()
     // Lines that the code page cannot write are reported before a name is asked for, and the
     // dialog then opens on the UTF-8 type if the user wants it.
     const EncodedPlaylist playlist(m_builder.selection(), m_encoding);
-    PlaylistType type = PlaylistType::M3u;
-    if (!playlist.outcome(type).ok()) {
-        if (!offerUtf8Playlist(playlist)) {
-            endExport(QStringLiteral("لم تُحفظ قائمة التشغيل."));
-            return;
-        }
-        type = PlaylistType::M3u8;
+    m_exporting = true;
+    if (!playlist.outcome(PlaylistType::M3u).ok()) {
+        offerUtf8Playlist(playlist, [this, playlist](bool yes) {
+            if (yes)
+                openDialog(playlist, PlaylistType::M3u8);
+            else
+                endExport(QStringLiteral("لم تُحفظ قائمة التشغيل."));
+        });
+        return;
     }
+    openDialog(playlist, PlaylistType::M3u);
+}
 
+void Form1::openDialog(const EncodedPlaylist &playlist, PlaylistType type)
+{
     // Every look at the disk, the dialog's start folder, whether the file is there and the
     // writing, runs off the UI thread; the steps follow one another from the event loop.
-    m_exporting = true;
     // The dialog opens on the folder of the last save of this run, or else on the folder asked
     // for last (it does not wait for one that does not answer).
     Coco->setInitialDir(m_lastSaveFolder.isEmpty() ? File1->folderAsked() : m_lastSaveFolder);
@@ -715,15 +723,16 @@ void Form1::askTarget(const EncodedPlaylist &playlist)
             if (!playlist.outcome(type).ok()) {
                 if (type == PlaylistType::M3u && playlist.outcome(PlaylistType::M3u8).ok()) {
                     // A name with the other suffix mends it: offered, or the dialog comes back.
-                    if (!offerUtf8Playlist(playlist)) {
-                        askAgain({});
-                        return;
-                    }
-                    type = PlaylistType::M3u8;
                     target.chop(chosen.suffix.size());
-                    target += PlaylistTypes::suffix(type);
-                    Coco->setTypeIndex(int(type));
-                    write(playlist, target, type, std::nullopt);
+                    target += PlaylistTypes::suffix(PlaylistType::M3u8);
+                    offerUtf8Playlist(playlist, [this, playlist, target, askAgain](bool yes) {
+                        if (!yes) {
+                            askAgain({});
+                            return;
+                        }
+                        Coco->setTypeIndex(int(PlaylistType::M3u8));
+                        write(playlist, target, PlaylistType::M3u8, std::nullopt);
+                    });
                     return;
                 }
                 if (type == PlaylistType::M3u8 && playlist.outcome(PlaylistType::M3u).ok()) {
@@ -752,20 +761,26 @@ void Form1::write(const EncodedPlaylist &playlist, const QString &target, Playli
             });
         return;
     }
-    if (*exists) {
-        const auto answer = Messages::ask(
-            this, programName,
-            QStringLiteral("الملف «%1» موجود. هل تريد استبداله بقائمة التشغيل الجديدة؟")
-                .arg(BidiText::isolate(target)),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Question);
-        if (answer != QMessageBox::Yes) {
-            // Another name, in the dialog where the user left it.
-            askTarget(playlist);
-            return;
-        }
+    if (!*exists) {
+        writeNow(playlist, target, type, false);
+        return;
     }
+    m_messages->ask(programName,
+                    QStringLiteral("الملف «%1» موجود. هل تريد استبداله بقائمة التشغيل الجديدة؟")
+                        .arg(BidiText::isolate(target)),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Question,
+                    [this, playlist, target, type](QMessageBox::StandardButton answer) {
+                        if (answer == QMessageBox::Yes)
+                            writeNow(playlist, target, type, true);
+                        else
+                            askTarget(playlist); // another name, in the dialog as it was left
+                    });
+}
+
+void Form1::writeNow(const EncodedPlaylist &playlist, const QString &target, PlaylistType type,
+                     bool replacing)
+{
     const QByteArray &bytes = playlist.bytes(type);
-    const bool replacing = *exists;
     showSaving(true);
     onDisk(
         this, [bytes, target] { return PlaylistExport::write(bytes, target); },

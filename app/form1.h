@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -117,8 +118,13 @@ private:
     void tell(const Outcome &outcome);
     void announceSave(const QString &text);
     // Tells why the playlist cannot be an ".m3u" and, when a UTF-8 playlist can hold it, asks
-    // whether to save one instead. True for Yes.
-    bool offerUtf8Playlist(const EncodedPlaylist &playlist);
+    // whether to save one instead; `answered` comes with true for Yes, once the box has closed.
+    void offerUtf8Playlist(const EncodedPlaylist &playlist, std::function<void(bool)> answered);
+    // Shows the save dialog on the type, once it has found its folder.
+    void openDialog(const EncodedPlaylist &playlist, PlaylistType type);
+    // Writes the playlist to the file, replacing it when `replacing`.
+    void writeNow(const EncodedPlaylist &playlist, const QString &target, PlaylistType type,
+                  bool replacing);
     void tellFilesLeftOut(bool cut, bool unreadable);
     // Tells screen-reader users how the chosen files changed since they were `before` many.
     void announceChosen(int before);

@@ -136,6 +136,16 @@ Failure failed(Failure::Step step, int number, bool inPlace = false)
 #endif
 }
 
+// The file that `target` names: a link is kept, and the file it leads to replaced (as QSaveFile
+// does), so that a playlist reached through a link stays reached through it.
+QString finalTarget(const QString &target)
+{
+    QFileInfo info(target);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? target : info.filePath();
+}
+
 } // namespace
 
 bool isTemporaryName(QStringView name)
@@ -169,9 +179,10 @@ std::wstring native(const QString &path)
 
 } // namespace
 
-Failure writeWhole(const QByteArray &bytes, const QString &target)
+Failure writeWhole(const QByteArray &bytes, const QString &named)
 {
     const UnderWay underWay;
+    const QString target = finalTarget(named);
     const QString folder = QFileInfo(target).absolutePath();
     removeStaleTemporaries(folder);
 
@@ -314,9 +325,10 @@ Failure writeInPlace(const QByteArray &bytes, const QString &target)
 
 } // namespace
 
-Failure writeWhole(const QByteArray &bytes, const QString &target)
+Failure writeWhole(const QByteArray &bytes, const QString &named)
 {
     const UnderWay underWay;
+    const QString target = finalTarget(named);
     const QString folder = QFileInfo(target).absolutePath();
     const QByteArray nativeFolder = QFile::encodeName(folder);
     const QByteArray nativeTarget = QFile::encodeName(target);

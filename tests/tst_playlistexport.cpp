@@ -83,6 +83,7 @@ private slots:
     void diskFaultsLeaveTheOldFile_data();
     void diskFaultsLeaveTheOldFile();
     void staleTemporaryFilesGo();
+    void playlistReachedThroughALinkKeepsTheLink();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -764,6 +765,25 @@ void TestPlaylistExport::staleTemporaryFilesGo()
     expected.sort();
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
              expected);
+}
+
+// Saving onto a link to a playlist replaces the playlist it leads to and keeps the link.
+void TestPlaylistExport::playlistReachedThroughALinkKeepsTheLink()
+{
+#ifdef Q_OS_UNIX
+    QVERIFY(QDir(m_dir->path()).mkdir("lists"));
+    const QString real = m_dir->filePath("lists/real.m3u");
+    const QString link = m_dir->filePath("link.m3u");
+    QVERIFY(TestFiles::writeFile(real, "old playlist"));
+    QVERIFY(QFile::link(real, link));
+    QVERIFY(PlaylistExport::write("a.mp3", link).ok());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(TestFiles::readAll(real), QByteArray("a.mp3"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList({"link.m3u"}));
+#else
+    QSKIP("needs symbolic links");
+#endif
 }
 
 QTEST_APPLESS_MAIN(TestPlaylistExport)

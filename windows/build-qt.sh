@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds Qt's base module for 64-bit Windows from Debian's qt6-base source package with the
-# MinGW-w64 compilers, once, into a cache outside the clone, and prints its prefix.
+# MinGW-w64 compilers, once, into a cache outside the clone, and prints its prefix. With
+# --source it only fetches and unpacks that source (shared with the other Qt builds, such as
+# tsan/build-qt.sh's) and prints where it is.
 #
 # The prefix is named after the Qt version and a hash of the build options and the toolchain,
 # so a change to either builds a new Qt beside the old one; a finished prefix is reused.
@@ -49,7 +51,7 @@ mkdir -p "$cache"
 exec 9>"$cache/qt-$QT_VERSION-mingw64-$key.lock"
 flock 9 # one build at a time; a second caller waits and then finds the prefix ready
 
-if [ -f "$prefix/.complete" ]; then
+if [ -f "$prefix/.complete" ] && [ "${1:-}" != --source ]; then
   echo "$prefix"
   exit 0
 fi
@@ -146,6 +148,11 @@ if [ ! -f "$src/.unpacked" ]; then
   fi
   dpkg-source -x "$dsc" "$src"
   touch "$src/.unpacked"
+fi
+
+if [ "${1:-}" = --source ]; then
+  echo "$src"
+  exit 0
 fi
 
 # --- configure, build and install ------------------------------------------------------------
