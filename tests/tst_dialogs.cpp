@@ -960,6 +960,7 @@ void TestDialogs::saveDialogListsThePlaylistsOfTheTypeChosen()
 {
     QFETCH(int, typeIndex);
     QFETCH(bool, untyped);
+    Q_UNUSED(untyped) // read only where a file system can be made to leave the types out
     QFETCH(QStringList, rows);
     QTemporaryDir root;
     QVERIFY(root.isValid());
