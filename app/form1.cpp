@@ -13,6 +13,7 @@
 #include "listbox.h"
 #include "messagequeue.h"
 #include "messages.h"
+#include "mounttable.h"
 #include "ownpictures.h"
 #include "playlistexport.h"
 #include "savedialog.h"
@@ -196,9 +197,10 @@ void Form1::createControls()
 
     Coco = new SaveDialog(this);
     Coco->setObjectName(QStringLiteral("Coco"));
-    // The design's type first and chosen, then the same lines in UTF-8.
+    // The design's type first and chosen, then the same lines in UTF-8, then both as portable
+    // playlists.
     QList<SaveDialog::FileType> types;
-    for (const PlaylistType type : {PlaylistType::M3u, PlaylistType::M3u8})
+    for (const PlaylistType type : PlaylistTypes::all)
         types.append({PlaylistTypes::description(type), PlaylistTypes::suffix(type).sliced(1)});
     Coco->setFileTypes(types);
 
@@ -692,20 +694,13 @@ void Form1::askTarget(const EncodedPlaylist &playlist)
 
     // A name typed that names a folder opens it; so does a name ending in a separator, which
     // is said not to exist when it does not.
-    struct Look
-    {
-        bool folder = false;
-        bool targetExists = false;
-    };
     showSaving(true);
     onDisk(
         this,
         [chosen] {
-            return Look{QFileInfo(chosen.path).isDir(), !chosen.target.isEmpty() &&
-                                                            QFileInfo::exists(chosen.target) &&
-                                                            !QFileInfo(chosen.target).isDir()};
+            return SaveLook{QFileInfo(chosen.path).isDir(), lookAt(chosen.target)};
         },
-        [this, playlist, chosen, askAgain](const Look &look) {
+        [this, playlist, chosen, askAgain](const SaveLook &look) {
             showSaving(false);
             if (look.folder) {
                 Coco->openFolder(chosen.path);
@@ -719,23 +714,26 @@ void Form1::askTarget(const EncodedPlaylist &playlist)
             }
             QString target = QDir::toNativeSeparators(chosen.target);
             // The name's suffix decides the type.
-            PlaylistType type = PlaylistTypes::typeOf(target);
+            PlaylistType type =
+                PlaylistTypes::withSuffix(PlaylistType(Coco->typeIndex()), chosen.suffix);
             if (!playlist.outcome(type).ok()) {
-                if (type == PlaylistType::M3u && playlist.outcome(PlaylistType::M3u8).ok()) {
+                const PlaylistType encoding = PlaylistTypes::encodingOf(type);
+                if (encoding == PlaylistType::M3u && playlist.outcome(PlaylistType::M3u8).ok()) {
                     // A name with the other suffix mends it: offered, or the dialog comes back.
                     target.chop(chosen.suffix.size());
                     target += PlaylistTypes::suffix(PlaylistType::M3u8);
-                    offerUtf8Playlist(playlist, [this, playlist, target, askAgain](bool yes) {
+                    const PlaylistType utf8 = PlaylistTypes::withSuffix(type, u".m3u8");
+                    offerUtf8Playlist(playlist, [this, playlist, target, utf8, askAgain](bool yes) {
                         if (!yes) {
                             askAgain({});
                             return;
                         }
-                        Coco->setTypeIndex(int(PlaylistType::M3u8));
-                        write(playlist, target, PlaylistType::M3u8, std::nullopt);
+                        Coco->setTypeIndex(int(utf8));
+                        write(playlist, target, utf8, std::nullopt);
                     });
                     return;
                 }
-                if (type == PlaylistType::M3u8 && playlist.outcome(PlaylistType::M3u).ok()) {
+                if (encoding == PlaylistType::M3u8 && playlist.outcome(PlaylistType::M3u).ok()) {
                     askAgain(playlist.outcome(type).message);
                     return;
                 }
@@ -743,48 +741,71 @@ void Form1::askTarget(const EncodedPlaylist &playlist)
                 endExport(QStringLiteral("لم تُحفظ قائمة التشغيل."));
                 return;
             }
-            write(playlist, target, type, look.targetExists);
+            write(playlist, target, type, look.target);
         });
 }
 
-void Form1::write(const EncodedPlaylist &playlist, const QString &target, PlaylistType type,
-                  std::optional<bool> exists)
+Form1::TargetLook Form1::lookAt(const QString &target)
 {
-    if (!exists) {
-        // The name changed since the look: whether that file is there is asked again.
+    TargetLook look;
+    look.exists = !target.isEmpty() && QFileInfo::exists(target) && !QFileInfo(target).isDir();
+#ifdef Q_OS_LINUX
+    // For a portable playlist: which volume each path lies on, from the table of mounts alone.
+    for (const MountTable::Volume &volume : MountTable::parse(MountTable::read()))
+        look.mounts.append(volume.path);
+#endif
+    return look;
+}
+
+void Form1::write(const EncodedPlaylist &playlist, const QString &target, PlaylistType type,
+                  std::optional<TargetLook> look)
+{
+    if (!look) {
+        // The name changed since the look: the file is looked at again.
         showSaving(true);
         onDisk(
-            this, [target] { return QFileInfo::exists(target) && !QFileInfo(target).isDir(); },
-            [this, playlist, target, type](bool there) {
+            this, [target] { return lookAt(target); },
+            [this, playlist, target, type](const TargetLook &there) {
                 showSaving(false);
                 write(playlist, target, type, there);
             });
         return;
     }
-    if (!*exists) {
-        writeNow(playlist, target, type, false);
+    if (!look->exists) {
+        writeNow(playlist, target, type, *look);
         return;
     }
     m_messages->ask(programName,
                     QStringLiteral("الملف «%1» موجود. هل تريد استبداله بقائمة التشغيل الجديدة؟")
                         .arg(BidiText::isolate(target)),
                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Question,
-                    [this, playlist, target, type](QMessageBox::StandardButton answer) {
+                    [this, playlist, target, type, look](QMessageBox::StandardButton answer) {
                         if (answer == QMessageBox::Yes)
-                            writeNow(playlist, target, type, true);
+                            writeNow(playlist, target, type, *look);
                         else
                             askTarget(playlist); // another name, in the dialog as it was left
                     });
 }
 
 void Form1::writeNow(const EncodedPlaylist &playlist, const QString &target, PlaylistType type,
-                     bool replacing)
+                     const TargetLook &look)
 {
-    const QByteArray &bytes = playlist.bytes(type);
+    QByteArray bytes = playlist.bytes(type);
+    int keptFull = 0;
+    if (PlaylistTypes::isPortable(type)) {
+        const QString folder = QDir::toNativeSeparators(QFileInfo(target).absolutePath());
+        const Outcome encoded = playlist.portable(type, folder, look.mounts, &bytes, &keptFull);
+        if (!encoded.ok()) {
+            tell(encoded);
+            endExport(QStringLiteral("لم تُحفظ قائمة التشغيل."));
+            return;
+        }
+    }
+    const bool replacing = look.exists;
     showSaving(true);
     onDisk(
         this, [bytes, target] { return PlaylistExport::write(bytes, target); },
-        [this, playlist, target, replacing](const Outcome &written) {
+        [this, playlist, target, replacing, keptFull](const Outcome &written) {
             showSaving(false);
             const QString shown = BidiText::isolate(target);
             if (written.status == Outcome::Status::Failed) {
@@ -805,11 +826,28 @@ void Form1::writeNow(const EncodedPlaylist &playlist, const QString &target, Pla
             tell(written);
             m_lastSaveFolder = QFileInfo(target).absolutePath();
             File1->Refresh();
-            endExport(replacing ? QStringLiteral("حُفظت قائمة التشغيل في «%1» مكان الملف الذي كان "
-                                                 "بهذا الاسم.")
-                                      .arg(shown)
-                                : QStringLiteral("حُفظت قائمة التشغيل في «%1».").arg(shown));
+            QString saved = replacing ? QStringLiteral("حُفظت قائمة التشغيل في «%1» مكان الملف الذي "
+                                                       "كان بهذا الاسم.")
+                                            .arg(shown)
+                                      : QStringLiteral("حُفظت قائمة التشغيل في «%1».").arg(shown);
+            if (keptFull > 0) {
+                // Those lines break when the folder is copied elsewhere: the user is told.
+                saved += u' ' + keptFullSentence(keptFull);
+                m_messages->post(programName, saved, QMessageBox::Information);
+            }
+            endExport(saved);
         });
+}
+
+QString Form1::keptFullSentence(int count)
+{
+    if (count == 1)
+        return QStringLiteral("بقي سطر واحد بمساره الكامل لأن ملفه على قرص آخر.");
+    if (count == 2)
+        return QStringLiteral("بقي سطران بمساريهما الكاملين لأن ملفيهما على قرص آخر.");
+    if (count <= 10)
+        return QStringLiteral("بقيت %1 أسطر بمساراتها الكاملة لأن ملفاتها على قرص آخر.").arg(count);
+    return QStringLiteral("بقي %1 سطراً بمساراتها الكاملة لأن ملفاتها على قرص آخر.").arg(count);
 }
 
 void Form1::endExport(const QString &announcement)

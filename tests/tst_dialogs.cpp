@@ -675,7 +675,7 @@ void TestDialogs::saveDialogOffersBothTypes_data()
                                             << "list.M3U8" << 0;
 }
 
-// The main window's save dialog lists the two types, the design's first; the type chosen, as
+// The main window's save dialog lists the types, the design's first; the type chosen, as
 // the dialog opens or by the user, gives its suffix to a name typed without one and is told back.
 void TestDialogs::saveDialogOffersBothTypes()
 {
@@ -711,8 +711,11 @@ void TestDialogs::saveDialogOffersBothTypes()
     const bool saved = coco->ShowSave();
 
     QVERIFY2(driver.finished() && driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));
-    QCOMPARE(filters, (QStringList{QStringLiteral("قوائم التشغيل (*.m3u)"),
-                                   QStringLiteral("قوائم التشغيل بترميز UTF-8 (*.m3u8)")}));
+    QCOMPARE(filters,
+             (QStringList{QStringLiteral("قوائم التشغيل (*.m3u)"),
+                          QStringLiteral("قوائم التشغيل بترميز UTF-8 (*.m3u8)"),
+                          QStringLiteral("قوائم تشغيل قابلة للنقل (*.m3u)"),
+                          QStringLiteral("قوائم تشغيل قابلة للنقل بترميز UTF-8 (*.m3u8)")}));
     QCOMPARE(selected, filters.value(openedWith));
     QVERIFY(saved);
     QCOMPARE(coco->FileName(), QDir::toNativeSeparators(root.filePath(chosen)));
