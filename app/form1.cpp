@@ -13,6 +13,7 @@
 #include "listbox.h"
 #include "messagequeue.h"
 #include "messages.h"
+#include "mounttable.h"
 #include "ownpictures.h"
 #include "playlistexport.h"
 #include "savedialog.h"
@@ -196,9 +197,10 @@ void Form1::createControls()
 
     Coco = new SaveDialog(this);
     Coco->setObjectName(QStringLiteral("Coco"));
-    // The design's type first and chosen, then the same lines in UTF-8.
+    // The design's type first and chosen, then the same lines in UTF-8, then both as portable
+    // playlists.
     QList<SaveDialog::FileType> types;
-    for (const PlaylistType type : {PlaylistType::M3u, PlaylistType::M3u8})
+    for (const PlaylistType type : PlaylistTypes::all)
         types.append({PlaylistTypes::description(type), PlaylistTypes::suffix(type).sliced(1)});
     Coco->setFileTypes(types);
 
@@ -598,20 +600,23 @@ void Form1::optB_Click()
     m_builder.setPathMode(false);
 }
 
-bool Form1::offerUtf8Playlist(const EncodedPlaylist &playlist)
+void Form1::offerUtf8Playlist(const EncodedPlaylist &playlist, std::function<void(bool)> answered)
 {
     const Outcome &refused = playlist.outcome(PlaylistType::M3u);
     // Offered only when a UTF-8 playlist can hold every line.
     if (refused.status != Outcome::Status::Refused || !playlist.outcome(PlaylistType::M3u8).ok()) {
         tell(refused);
-        return false;
+        answered(false);
+        return;
     }
     const QString question =
         QStringLiteral("\nهل تريد حفظها بدلاً من ذلك بالنوع «%1»، الذي يكتب كل الحروف؟")
             .arg(PlaylistTypes::shownName(PlaylistType::M3u8));
-    return Messages::ask(this, programName, refused.message + question,
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
-                         QMessageBox::Warning) == QMessageBox::Yes;
+    m_messages->ask(programName, refused.message + question, QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::No, QMessageBox::Warning,
+                    [answered = std::move(answered)](QMessageBox::StandardButton answer) {
+                        answered(answer == QMessageBox::Yes);
+                    });
 }
 
 void Form1::Command1_Click()
@@ -631,18 +636,23 @@ void Form1::exportPlaylist()
     // Lines that the code page cannot write are reported before a name is asked for, and the
     // dialog then opens on the UTF-8 type if the user wants it.
     const EncodedPlaylist playlist(m_builder.selection(), m_encoding);
-    PlaylistType type = PlaylistType::M3u;
-    if (!playlist.outcome(type).ok()) {
-        if (!offerUtf8Playlist(playlist)) {
-            endExport(QStringLiteral("لم تُحفظ قائمة التشغيل."));
-            return;
-        }
-        type = PlaylistType::M3u8;
+    m_exporting = true;
+    if (!playlist.outcome(PlaylistType::M3u).ok()) {
+        offerUtf8Playlist(playlist, [this, playlist](bool yes) {
+            if (yes)
+                openDialog(playlist, PlaylistType::M3u8);
+            else
+                endExport(QStringLiteral("لم تُحفظ قائمة التشغيل."));
+        });
+        return;
     }
+    openDialog(playlist, PlaylistType::M3u);
+}
 
+void Form1::openDialog(const EncodedPlaylist &playlist, PlaylistType type)
+{
     // Every look at the disk, the dialog's start folder, whether the file is there and the
     // writing, runs off the UI thread; the steps follow one another from the event loop.
-    m_exporting = true;
     // The dialog opens on the folder of the last save of this run, or else on the folder asked
     // for last (it does not wait for one that does not answer).
     Coco->setInitialDir(m_lastSaveFolder.isEmpty() ? File1->folderAsked() : m_lastSaveFolder);
@@ -684,20 +694,13 @@ void Form1::askTarget(const EncodedPlaylist &playlist)
 
     // A name typed that names a folder opens it; so does a name ending in a separator, which
     // is said not to exist when it does not.
-    struct Look
-    {
-        bool folder = false;
-        bool targetExists = false;
-    };
     showSaving(true);
     onDisk(
         this,
         [chosen] {
-            return Look{QFileInfo(chosen.path).isDir(), !chosen.target.isEmpty() &&
-                                                            QFileInfo::exists(chosen.target) &&
-                                                            !QFileInfo(chosen.target).isDir()};
+            return SaveLook{QFileInfo(chosen.path).isDir(), lookAt(chosen.target)};
         },
-        [this, playlist, chosen, askAgain](const Look &look) {
+        [this, playlist, chosen, askAgain](const SaveLook &look) {
             showSaving(false);
             if (look.folder) {
                 Coco->openFolder(chosen.path);
@@ -711,22 +714,26 @@ void Form1::askTarget(const EncodedPlaylist &playlist)
             }
             QString target = QDir::toNativeSeparators(chosen.target);
             // The name's suffix decides the type.
-            PlaylistType type = PlaylistTypes::typeOf(target);
+            PlaylistType type =
+                PlaylistTypes::withSuffix(PlaylistType(Coco->typeIndex()), chosen.suffix);
             if (!playlist.outcome(type).ok()) {
-                if (type == PlaylistType::M3u && playlist.outcome(PlaylistType::M3u8).ok()) {
+                const PlaylistType encoding = PlaylistTypes::encodingOf(type);
+                if (encoding == PlaylistType::M3u && playlist.outcome(PlaylistType::M3u8).ok()) {
                     // A name with the other suffix mends it: offered, or the dialog comes back.
-                    if (!offerUtf8Playlist(playlist)) {
-                        askAgain({});
-                        return;
-                    }
-                    type = PlaylistType::M3u8;
                     target.chop(chosen.suffix.size());
-                    target += PlaylistTypes::suffix(type);
-                    Coco->setTypeIndex(int(type));
-                    write(playlist, target, type, std::nullopt);
+                    target += PlaylistTypes::suffix(PlaylistType::M3u8);
+                    const PlaylistType utf8 = PlaylistTypes::withSuffix(type, u".m3u8");
+                    offerUtf8Playlist(playlist, [this, playlist, target, utf8, askAgain](bool yes) {
+                        if (!yes) {
+                            askAgain({});
+                            return;
+                        }
+                        Coco->setTypeIndex(int(utf8));
+                        write(playlist, target, utf8, std::nullopt);
+                    });
                     return;
                 }
-                if (type == PlaylistType::M3u8 && playlist.outcome(PlaylistType::M3u).ok()) {
+                if (encoding == PlaylistType::M3u8 && playlist.outcome(PlaylistType::M3u).ok()) {
                     askAgain(playlist.outcome(type).message);
                     return;
                 }
@@ -734,42 +741,71 @@ void Form1::askTarget(const EncodedPlaylist &playlist)
                 endExport(QStringLiteral("لم تُحفظ قائمة التشغيل."));
                 return;
             }
-            write(playlist, target, type, look.targetExists);
+            write(playlist, target, type, look.target);
         });
 }
 
-void Form1::write(const EncodedPlaylist &playlist, const QString &target, PlaylistType type,
-                  std::optional<bool> exists)
+Form1::TargetLook Form1::lookAt(const QString &target)
 {
-    if (!exists) {
-        // The name changed since the look: whether that file is there is asked again.
+    TargetLook look;
+    look.exists = !target.isEmpty() && QFileInfo::exists(target) && !QFileInfo(target).isDir();
+#ifdef Q_OS_LINUX
+    // For a portable playlist: which volume each path lies on, from the table of mounts alone.
+    for (const MountTable::Volume &volume : MountTable::parse(MountTable::read()))
+        look.mounts.append(volume.path);
+#endif
+    return look;
+}
+
+void Form1::write(const EncodedPlaylist &playlist, const QString &target, PlaylistType type,
+                  std::optional<TargetLook> look)
+{
+    if (!look) {
+        // The name changed since the look: the file is looked at again.
         showSaving(true);
         onDisk(
-            this, [target] { return QFileInfo::exists(target) && !QFileInfo(target).isDir(); },
-            [this, playlist, target, type](bool there) {
+            this, [target] { return lookAt(target); },
+            [this, playlist, target, type](const TargetLook &there) {
                 showSaving(false);
                 write(playlist, target, type, there);
             });
         return;
     }
-    if (*exists) {
-        const auto answer = Messages::ask(
-            this, programName,
-            QStringLiteral("الملف «%1» موجود. هل تريد استبداله بقائمة التشغيل الجديدة؟")
-                .arg(BidiText::isolate(target)),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Question);
-        if (answer != QMessageBox::Yes) {
-            // Another name, in the dialog where the user left it.
-            askTarget(playlist);
+    if (!look->exists) {
+        writeNow(playlist, target, type, *look);
+        return;
+    }
+    m_messages->ask(programName,
+                    QStringLiteral("الملف «%1» موجود. هل تريد استبداله بقائمة التشغيل الجديدة؟")
+                        .arg(BidiText::isolate(target)),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Question,
+                    [this, playlist, target, type, look](QMessageBox::StandardButton answer) {
+                        if (answer == QMessageBox::Yes)
+                            writeNow(playlist, target, type, *look);
+                        else
+                            askTarget(playlist); // another name, in the dialog as it was left
+                    });
+}
+
+void Form1::writeNow(const EncodedPlaylist &playlist, const QString &target, PlaylistType type,
+                     const TargetLook &look)
+{
+    QByteArray bytes = playlist.bytes(type);
+    int keptFull = 0;
+    if (PlaylistTypes::isPortable(type)) {
+        const QString folder = QDir::toNativeSeparators(QFileInfo(target).absolutePath());
+        const Outcome encoded = playlist.portable(type, folder, look.mounts, &bytes, &keptFull);
+        if (!encoded.ok()) {
+            tell(encoded);
+            endExport(QStringLiteral("لم تُحفظ قائمة التشغيل."));
             return;
         }
     }
-    const QByteArray &bytes = playlist.bytes(type);
-    const bool replacing = *exists;
+    const bool replacing = look.exists;
     showSaving(true);
     onDisk(
         this, [bytes, target] { return PlaylistExport::write(bytes, target); },
-        [this, playlist, target, replacing](const Outcome &written) {
+        [this, playlist, target, replacing, keptFull](const Outcome &written) {
             showSaving(false);
             const QString shown = BidiText::isolate(target);
             if (written.status == Outcome::Status::Failed) {
@@ -790,11 +826,28 @@ void Form1::write(const EncodedPlaylist &playlist, const QString &target, Playli
             tell(written);
             m_lastSaveFolder = QFileInfo(target).absolutePath();
             File1->Refresh();
-            endExport(replacing ? QStringLiteral("حُفظت قائمة التشغيل في «%1» مكان الملف الذي كان "
-                                                 "بهذا الاسم.")
-                                      .arg(shown)
-                                : QStringLiteral("حُفظت قائمة التشغيل في «%1».").arg(shown));
+            QString saved = replacing ? QStringLiteral("حُفظت قائمة التشغيل في «%1» مكان الملف الذي "
+                                                       "كان بهذا الاسم.")
+                                            .arg(shown)
+                                      : QStringLiteral("حُفظت قائمة التشغيل في «%1».").arg(shown);
+            if (keptFull > 0) {
+                // Those lines break when the folder is copied elsewhere: the user is told.
+                saved += u' ' + keptFullSentence(keptFull);
+                m_messages->post(programName, saved, QMessageBox::Information);
+            }
+            endExport(saved);
         });
+}
+
+QString Form1::keptFullSentence(int count)
+{
+    if (count == 1)
+        return QStringLiteral("بقي سطر واحد بمساره الكامل لأن ملفه على قرص آخر.");
+    if (count == 2)
+        return QStringLiteral("بقي سطران بمساريهما الكاملين لأن ملفيهما على قرص آخر.");
+    if (count <= 10)
+        return QStringLiteral("بقيت %1 أسطر بمساراتها الكاملة لأن ملفاتها على قرص آخر.").arg(count);
+    return QStringLiteral("بقي %1 سطراً بمساراتها الكاملة لأن ملفاتها على قرص آخر.").arg(count);
 }
 
 void Form1::endExport(const QString &announcement)

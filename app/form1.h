@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -107,18 +108,38 @@ private:
     // Shows the save dialog for the playlist, and again, where the user left it, after each
     // answer that another name or folder mends; then writes the file chosen.
     void askTarget(const EncodedPlaylist &playlist);
+    // What a save looks at off the UI thread: whether the file chosen is there, and for a
+    // portable playlist the places where volumes are mounted.
+    struct TargetLook
+    {
+        bool exists = false;
+        QStringList mounts;
+    };
+    struct SaveLook
+    {
+        bool folder = false; // the name typed names a folder
+        TargetLook target;
+    };
+    static TargetLook lookAt(const QString &target);
     // Writes the playlist to `target` as `type`, once asked whether to replace the file when it
-    // exists (`exists`: whether it did when last looked at; unknown, it is looked at again).
+    // exists (`look`: the file as last looked at; none, it is looked at again).
     void write(const EncodedPlaylist &playlist, const QString &target, PlaylistType type,
-               std::optional<bool> exists);
+               std::optional<TargetLook> look);
+    // How many lines of a portable playlist keep their full paths, and why.
+    static QString keptFullSentence(int count);
     // The export started by Execute is over, whichever way it went; screen-reader users hear
     // `announcement`, how it went.
     void endExport(const QString &announcement);
     void tell(const Outcome &outcome);
     void announceSave(const QString &text);
     // Tells why the playlist cannot be an ".m3u" and, when a UTF-8 playlist can hold it, asks
-    // whether to save one instead. True for Yes.
-    bool offerUtf8Playlist(const EncodedPlaylist &playlist);
+    // whether to save one instead; `answered` comes with true for Yes, once the box has closed.
+    void offerUtf8Playlist(const EncodedPlaylist &playlist, std::function<void(bool)> answered);
+    // Shows the save dialog on the type, once it has found its folder.
+    void openDialog(const EncodedPlaylist &playlist, PlaylistType type);
+    // Writes the playlist to the file, replacing it when it was there (`look`).
+    void writeNow(const EncodedPlaylist &playlist, const QString &target, PlaylistType type,
+                  const TargetLook &look);
     void tellFilesLeftOut(bool cut, bool unreadable);
     // Tells screen-reader users how the chosen files changed since they were `before` many.
     void announceChosen(int before);

@@ -150,6 +150,14 @@ public:
         : m_ready(std::move(ready))
     {
         QCoreApplication::instance()->installEventFilter(this);
+        // The window's own event loop runs while it is shown, where no other wait of the
+        // benchmark sees its deadline.
+        m_deadline.setSingleShot(true);
+        QObject::connect(&m_deadline, &QTimer::timeout, [this] {
+            if (!seen())
+                qFatal("The benchmark waited a minute for a modal window to be shown.");
+        });
+        m_deadline.start(60000);
     }
     ~ModalWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
 
@@ -173,6 +181,7 @@ protected:
 private:
     std::function<bool(QDialog *, QWidget *)> m_ready;
     qint64 m_paintedAt = 0;
+    QTimer m_deadline;
 };
 
 } // namespace
@@ -684,7 +693,8 @@ Stall Scenarios::execute(int chosen, int folderCount)
         // Shown once the folder is read and the list has painted what it found.
         ModalWatch watch([](QDialog *dialog, QWidget *painted) {
             auto *fileDialog = qobject_cast<SaveFileDialog *>(dialog);
-            auto *list = fileDialog ? fileDialog->findChild<QListView *>() : nullptr;
+            auto *list = fileDialog ? fileDialog->findChild<QListView *>(QStringLiteral("listView"))
+                                    : nullptr;
             return list && !fileDialog->isBusy() && painted == list->viewport();
         });
         drain();

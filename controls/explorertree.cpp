@@ -206,10 +206,17 @@ QSet<QString> subfoldersHoldingFolders(const QString &folder, const QStringList 
 }
 
 // Stands in for the subfolders until they are read, so the entry can be expanded.
+// A row in place of subfolders, saying something in Arabic: read right to left inside the
+// tree's left-to-right rows, with the system's own words (an error's) in their own direction.
+void addNote(QTreeWidgetItem *item, const QString &text)
+{
+    auto *note = new QTreeWidgetItem(item, QStringList{QChar(0x2067) + text + QChar(0x2069)});
+    note->setData(0, KindRole, NoteRow);
+}
+
 void addPlaceholder(QTreeWidgetItem *item)
 {
-    auto *note = new QTreeWidgetItem(item, QStringList{QStringLiteral("جارٍ القراءة…")});
-    note->setData(0, KindRole, NoteRow);
+    addNote(item, QStringLiteral("جارٍ القراءة…"));
 }
 
 QString unnamedTip()
@@ -851,9 +858,8 @@ void ExplorerTree::showChildren(QTreeWidgetItem *item, const Subfolders &read)
     item->setData(0, StateRole, Read);
 
     if (!read.error.isEmpty()) {
-        auto *note = new QTreeWidgetItem(
-            item, QStringList{QStringLiteral("تعذّرت قراءة المجلد: %1").arg(read.error)});
-        note->setData(0, KindRole, NoteRow);
+        addNote(item, QStringLiteral("تعذّرت قراءة المجلد: %1%2%3")
+                          .arg(QChar(0x2068), read.error, QChar(0x2069)));
     } else {
         const QDir folder(QDir::fromNativeSeparators(pathOf(item)));
         const QCollator collator = nameCollator(true);

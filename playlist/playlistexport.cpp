@@ -4,6 +4,8 @@
 #include "filewriter.h"
 #include "parallel.h"
 #include "playlistencoder.h"
+#include "playlistline.h"
+#include "portablepath.h"
 
 #include <QDir>
 #include <QFile>
@@ -245,23 +247,26 @@ Outcome encode(const Selection &selection, QByteArray *bytes, const QByteArray &
         encoding);
 }
 
-Outcome encode(const Selection &selection, QByteArray *bytes, PlaylistType type,
-               const QByteArray &encoding)
+namespace {
+
+// Encodes the lines for a file of `type` (its encoding: ".m3u" or ".m3u8").
+template <typename LineAt>
+Outcome encodeTyped(qsizetype count, LineAt lineAt, QByteArray *bytes, PlaylistType type,
+                    const QByteArray &encoding)
 {
-    const auto lineAt = [&](qsizetype i) { return selection.lineParts(int(i)); };
-    if (type == PlaylistType::M3u)
-        return encodeLines(selection.count(), lineAt, bytes, encoding);
+    if (PlaylistTypes::encodingOf(type) == PlaylistType::M3u)
+        return encodeLines(count, lineAt, bytes, encoding);
 #ifdef Q_OS_WIN
     // A file name is UTF-16 text, which UTF-8 writes whole.
     Q_UNUSED(encoding);
-    return encodeLines(selection.count(), lineAt, bytes, "UTF-8", type);
+    return encodeLines(count, lineAt, bytes, "UTF-8", PlaylistType::M3u8);
 #else
     // A file name is bytes, and a line names its file only with the name's own bytes: those of
     // the system's encoding, for either type. An ".m3u8" holds them only when they are UTF-8.
-    Outcome encoded = encodeLines(selection.count(), lineAt, bytes, encoding);
+    Outcome encoded = encodeLines(count, lineAt, bytes, encoding);
     if (!encoded.ok() || bytes->isValidUtf8())
         return encoded;
-    const QStringList notUtf8 = linesWhere(selection.count(), lineAt, [&](const QString &line) {
+    const QStringList notUtf8 = linesWhere(count, lineAt, [&](const QString &line) {
         return !PlaylistEncoder(encoding).encode(line).isValidUtf8();
     });
     bytes->clear();
@@ -275,6 +280,74 @@ Outcome encode(const Selection &selection, QByteArray *bytes, PlaylistType type,
                         PlaylistTypes::shownName(PlaylistType::M3u)),
                notUtf8));
 #endif
+}
+
+} // namespace
+
+Outcome encode(const Selection &selection, QByteArray *bytes, PlaylistType type,
+               const QByteArray &encoding)
+{
+    return encodeTyped(
+        selection.count(), [&](qsizetype i) { return selection.lineParts(int(i)); }, bytes, type,
+        encoding);
+}
+
+Outcome encodePortable(const QStringList &prefixes, const QStringList &names, const QString &folder,
+                       const QStringList &mounts, QByteArray *bytes, PlaylistType type,
+                       const QByteArray &encoding, int *keptFull)
+{
+    const QChar separator = PlaylistLine::nativeSeparator();
+    const QString guard = QStringLiteral(".") + separator;
+    const QString rootEnd = QStringLiteral(":") + separator;
+    // What each folder's prefix becomes, worked out once for the lines that share it.
+    struct Portable
+    {
+        bool relative = false;
+        QString prefix;
+    };
+    QHash<QString, Portable> portables;
+    QStringList lines;
+    lines.reserve(names.size());
+    int kept = 0;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString &prefix = prefixes[i];
+        // A names-only line ("", or "./" before a name that needs it) stays as it was chosen.
+        if (prefix.isEmpty() || prefix == guard) {
+            lines.append(prefix + names[i]);
+            continue;
+        }
+        auto found = portables.find(prefix);
+        if (found == portables.end()) {
+            // The folder without its separator, but for a root ("/", "C:\").
+            QString fileFolder = prefix;
+            if (fileFolder.size() > 1 && fileFolder.endsWith(separator) &&
+                !fileFolder.endsWith(rootEnd))
+                fileFolder.chop(1);
+            const std::optional<QString> relative =
+                PortablePath::relativeFolder(folder, fileFolder, mounts);
+            Portable portable;
+            portable.relative = relative.has_value();
+            portable.prefix = !relative             ? prefix
+                              : relative->isEmpty() ? QString()
+                                                    : *relative + separator;
+            found = portables.insert(prefix, portable);
+        }
+        if (!found->relative) {
+            ++kept;
+            lines.append(prefix + names[i]);
+            continue;
+        }
+        QString line = found->prefix + names[i];
+        if (PlaylistLine::needsGuard(line, separator))
+            line.prepend(guard);
+        lines.append(line);
+    }
+    if (keptFull)
+        *keptFull = kept;
+    return encodeTyped(
+        lines.size(),
+        [&](qsizetype i) { return std::pair<QStringView, QStringView>({}, lines[i]); }, bytes, type,
+        encoding);
 }
 
 Outcome write(const QByteArray &bytes, const QString &target)

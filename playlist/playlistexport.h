@@ -27,6 +27,15 @@ Outcome encode(const Selection &selection, QByteArray *bytes, const QByteArray &
 Outcome encode(const Selection &selection, QByteArray *bytes, PlaylistType type,
                const QByteArray &encoding = {});
 
+// The same for a portable playlist saved in `folder`: each line given in two parts (what goes
+// before the name, and the name), full-path lines made relative to the folder where
+// PortablePath allows it, with "./" before those that need it, and names-only lines as they
+// are. `*keptFull` is set to how many full-path lines keep their full paths. `type` gives the
+// encoding (".m3u" or ".m3u8").
+Outcome encodePortable(const QStringList &prefixes, const QStringList &names, const QString &folder,
+                       const QStringList &mounts, QByteArray *bytes, PlaylistType type,
+                       const QByteArray &encoding = {}, int *keptFull = nullptr);
+
 // Writes the bytes as the whole content of `target`, replacing a file of that name only once
 // the new content is complete on disk: a failure leaves any earlier file as it was.
 Outcome write(const QByteArray &bytes, const QString &target);

@@ -18,9 +18,9 @@ bool looksLikeAddress(const QString &name, QChar separator)
     return false;
 }
 
-// What a player reads otherwise than as the name of a file beside the playlist when a
-// names-only line begins with it or holds it.
-bool needsFolderPrefix(const QString &name, QChar separator)
+} // namespace
+
+bool needsGuard(const QString &name, QChar separator)
 {
     if (name.isEmpty())
         return false;
@@ -35,8 +35,6 @@ bool needsFolderPrefix(const QString &name, QChar separator)
     return looksLikeAddress(name, separator);
 }
 
-} // namespace
-
 QChar nativeSeparator()
 {
     return QDir::separator();
@@ -45,7 +43,7 @@ QChar nativeSeparator()
 QString prefix(bool fullPath, const QString &folder, const QString &name, QChar separator)
 {
     if (!fullPath) {
-        if (needsFolderPrefix(name, separator))
+        if (needsGuard(name, separator))
             return QLatin1Char('.') + separator;
         return QString();
     }

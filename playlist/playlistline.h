@@ -22,6 +22,11 @@ QChar nativeSeparator();
 QString prefix(bool fullPath, const QString &folder, const QString &name,
                QChar separator = nativeSeparator());
 
+// Whether a line that is not a full path (a bare name, or a path relative to the playlist) needs
+// "./" (".\" on Windows) before it: players would read it as a comment, trim it, take it for an
+// address or fail to open it (see prefix()).
+bool needsGuard(const QString &line, QChar separator = nativeSeparator());
+
 // Why a name cannot be one line of a plain M3U playlist, which has no escapes.
 enum class Fault {
     None,

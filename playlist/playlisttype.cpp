@@ -7,15 +7,45 @@
 
 namespace PlaylistTypes {
 
+PlaylistType encodingOf(PlaylistType type)
+{
+    return type == PlaylistType::M3u8 || type == PlaylistType::PortableM3u8 ? PlaylistType::M3u8
+                                                                            : PlaylistType::M3u;
+}
+
+bool isPortable(PlaylistType type)
+{
+    return type == PlaylistType::PortableM3u || type == PlaylistType::PortableM3u8;
+}
+
+PlaylistType withSuffix(PlaylistType chosen, QStringView suffix)
+{
+    const bool utf8 =
+        suffix.compare(PlaylistTypes::suffix(PlaylistType::M3u8), Qt::CaseInsensitive) == 0;
+    if (isPortable(chosen))
+        return utf8 ? PlaylistType::PortableM3u8 : PlaylistType::PortableM3u;
+    return utf8 ? PlaylistType::M3u8 : PlaylistType::M3u;
+}
+
 QLatin1StringView suffix(PlaylistType type)
 {
-    return type == PlaylistType::M3u8 ? QLatin1StringView(".m3u8") : QLatin1StringView(".m3u");
+    return encodingOf(type) == PlaylistType::M3u8 ? QLatin1StringView(".m3u8")
+                                                  : QLatin1StringView(".m3u");
 }
 
 QString description(PlaylistType type)
 {
-    return type == PlaylistType::M3u8 ? QStringLiteral("قوائم التشغيل بترميز UTF-8")
-                                      : QStringLiteral("قوائم التشغيل");
+    switch (type) {
+    case PlaylistType::M3u:
+        break;
+    case PlaylistType::M3u8:
+        return QStringLiteral("قوائم التشغيل بترميز UTF-8");
+    case PlaylistType::PortableM3u:
+        return QStringLiteral("قوائم تشغيل قابلة للنقل");
+    case PlaylistType::PortableM3u8:
+        return QStringLiteral("قوائم تشغيل قابلة للنقل بترميز UTF-8");
+    }
+    return QStringLiteral("قوائم التشغيل");
 }
 
 QString shownName(PlaylistType type)
@@ -45,7 +75,22 @@ QString targetName(const QString &chosenName, PlaylistType chosenType)
 } // namespace PlaylistTypes
 
 EncodedPlaylist::EncodedPlaylist(const Selection &selection, const QByteArray &encoding)
+    : m_encoding(encoding)
 {
+    m_prefixes.reserve(selection.count());
+    m_names.reserve(selection.count());
+    QStringView lastPrefix;
+    for (int i = 0; i < selection.count(); ++i) {
+        const auto [prefix, name] = selection.lineParts(i);
+        // The lines of a folder share one prefix.
+        if (i == 0 || prefix.data() != lastPrefix.data() || prefix.size() != lastPrefix.size())
+            m_prefixes.append(prefix.toString());
+        else
+            m_prefixes.append(m_prefixes.constLast());
+        lastPrefix = prefix;
+        m_names.append(name.toString());
+    }
+
     Encoded &codePage = m_types[index(PlaylistType::M3u)];
     codePage.outcome =
         PlaylistExport::encode(selection, &codePage.bytes, PlaylistType::M3u, encoding);
@@ -60,4 +105,11 @@ EncodedPlaylist::EncodedPlaylist(const Selection &selection, const QByteArray &e
     // Where both types are the same bytes, they are kept once.
     if (utf8.bytes == codePage.bytes)
         utf8.bytes = codePage.bytes;
+}
+
+Outcome EncodedPlaylist::portable(PlaylistType type, const QString &folder,
+                                  const QStringList &mounts, QByteArray *bytes, int *keptFull) const
+{
+    return PlaylistExport::encodePortable(m_prefixes, m_names, folder, mounts, bytes,
+                                          PlaylistTypes::encodingOf(type), m_encoding, keptFull);
 }

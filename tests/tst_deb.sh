@@ -170,6 +170,14 @@ in_root() {
     chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
         DEBIAN_FRONTEND=noninteractive "$@"
 }
+# apt in the root, one run's at a time: the roots of runs side by side share the downloads, and
+# apt gives up at once when another apt holds them.
+apt_in_root() {
+    (
+        flock --wait 900 8 || die "another run's apt held the downloads for 15 minutes"
+        in_root "$@"
+    ) 8>"$cache/archives.lock"
+}
 installed_packages() {
     in_root dpkg-query -W -f '${db:Status-Abbrev} ${Package}\n' |
         awk '$1 == "ii" { print $2 }' | sort
@@ -182,8 +190,8 @@ install -m 644 "$deb" "$root/tmp/"
 # apt itself, unlike apt-get, deletes what it downloaded once it is installed; kept, the next run
 # downloads nothing that has not changed.
 install_command="cd /tmp && apt install -y -o APT::Keep-Downloaded-Packages=true ./${deb##*/}"
-if ! in_root apt-get update >"$work/apt.log" 2>&1 ||
-    ! in_root sh -c "$install_command" >>"$work/apt.log" 2>&1; then
+if ! apt_in_root apt-get update >"$work/apt.log" 2>&1 ||
+    ! apt_in_root sh -c "$install_command" >>"$work/apt.log" 2>&1; then
     tail -n 40 "$work/apt.log"
     die "apt could not install the package"
 fi
@@ -290,7 +298,7 @@ appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli vali
 # --- apt remove --purge korvela ---------------------------------------------------------------
 phase "apt remove --purge korvela"
 in_root dpkg-query -L korvela >"$work/files.txt"
-if ! in_root apt remove --purge -y korvela >"$work/remove.log" 2>&1; then
+if ! apt_in_root apt remove --purge -y korvela >"$work/remove.log" 2>&1; then
     cat "$work/remove.log"
     die "apt could not remove the package"
 fi

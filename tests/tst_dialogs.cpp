@@ -136,6 +136,13 @@ QMessageBox::Icon shownIcon(const QMessageBox *box)
 
 namespace {
 
+// A step that waits for a message box to be the active window: a window manager maps and
+// activates it a moment after it is shown, drawing it inactive and taking no click till then.
+bool messageBoxActive(QWidget *modal)
+{
+    return qobject_cast<QMessageBox *>(modal) && modal->isActiveWindow();
+}
+
 // What Qt's Arabic translation makes of a standard button's text.
 QString translated(const char *text)
 {
@@ -227,22 +234,22 @@ void TestDialogs::questionsAsShown()
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         bool rightToLeft = false;
     } shown;
-    ModalDriver driver({ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
-        shown.title = box->windowTitle();
-        shown.text = box->text();
-        shown.icon = shownIcon(box);
-        shown.buttons = box->standardButtons();
-        shown.rightToLeft = box->layoutDirection() == Qt::RightToLeft;
-        QAbstractButton *yes = box->button(QMessageBox::Yes);
-        QAbstractButton *no = box->button(QMessageBox::No);
-        if (!yes || !no)
-            return; // left for the deadline to close
-        shown.yes = yes->text();
-        shown.no = no->text();
-        if (box->defaultButton())
-            shown.defaultButton = box->standardButton(box->defaultButton());
-        ModalDriver::clickLater(no);
-    })});
+    ModalDriver driver({messageBoxActive, ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
+                            shown.title = box->windowTitle();
+                            shown.text = box->text();
+                            shown.icon = shownIcon(box);
+                            shown.buttons = box->standardButtons();
+                            shown.rightToLeft = box->layoutDirection() == Qt::RightToLeft;
+                            QAbstractButton *yes = box->button(QMessageBox::Yes);
+                            QAbstractButton *no = box->button(QMessageBox::No);
+                            if (!yes || !no)
+                                return; // left for the deadline to close
+                            shown.yes = yes->text();
+                            shown.no = no->text();
+                            if (box->defaultButton())
+                                shown.defaultButton = box->standardButton(box->defaultButton());
+                            ModalDriver::clickLater(no);
+                        })});
 
     QTemporaryDir root;
     QVERIFY(root.isValid());
@@ -529,11 +536,7 @@ void TestDialogs::messageButtonsShowTheirWordsJoined()
     QFETCH(QMessageBox::StandardButton, pressed);
     QStringList unlike;
     int compared = 0;
-    // Looked at once the box is active: a window manager may draw it first as an inactive one.
-    const ModalDriver::Step whenActive = [](QWidget *modal) {
-        return qobject_cast<QMessageBox *>(modal) && modal->isActiveWindow();
-    };
-    ModalDriver driver({whenActive, ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
+    ModalDriver driver({messageBoxActive, ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
                             QTest::keyPress(box, Qt::Key_Alt);
                             QCoreApplication::processEvents();
                             QChar letter;
@@ -672,7 +675,7 @@ void TestDialogs::saveDialogOffersBothTypes_data()
                                             << "list.M3U8" << 0;
 }
 
-// The main window's save dialog lists the two types, the design's first; the type chosen, as
+// The main window's save dialog lists the types, the design's first; the type chosen, as
 // the dialog opens or by the user, gives its suffix to a name typed without one and is told back.
 void TestDialogs::saveDialogOffersBothTypes()
 {
@@ -708,8 +711,11 @@ void TestDialogs::saveDialogOffersBothTypes()
     const bool saved = coco->ShowSave();
 
     QVERIFY2(driver.finished() && driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));
-    QCOMPARE(filters, (QStringList{QStringLiteral("قوائم التشغيل (*.m3u)"),
-                                   QStringLiteral("قوائم التشغيل بترميز UTF-8 (*.m3u8)")}));
+    QCOMPARE(filters,
+             (QStringList{QStringLiteral("قوائم التشغيل (*.m3u)"),
+                          QStringLiteral("قوائم التشغيل بترميز UTF-8 (*.m3u8)"),
+                          QStringLiteral("قوائم تشغيل قابلة للنقل (*.m3u)"),
+                          QStringLiteral("قوائم تشغيل قابلة للنقل بترميز UTF-8 (*.m3u8)")}));
     QCOMPARE(selected, filters.value(openedWith));
     QVERIFY(saved);
     QCOMPARE(coco->FileName(), QDir::toNativeSeparators(root.filePath(chosen)));
@@ -957,6 +963,7 @@ void TestDialogs::saveDialogListsThePlaylistsOfTheTypeChosen()
 {
     QFETCH(int, typeIndex);
     QFETCH(bool, untyped);
+    Q_UNUSED(untyped) // read only where a file system can be made to leave the types out
     QFETCH(QStringList, rows);
     QTemporaryDir root;
     QVERIFY(root.isValid());

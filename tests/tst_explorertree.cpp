@@ -545,7 +545,8 @@ void TestExplorerTree::subfoldersAsTheFileSystemGivesThem()
 
     QSignalSpy lookedInto(m_tree.get(), &ExplorerTree::subfoldersLookedInto);
     QVERIFY(expand(m_top));
-    const QString why = QStringLiteral("تعذّرت قراءة المجلد: %1").arg(qt_error_string(EIO));
+    const QString why =
+        QStringLiteral("\u2067تعذّرت قراءة المجلد: \u2068%1\u2069\u2069").arg(qt_error_string(EIO));
     if (fails) {
         QCOMPARE(childNames(m_top), (readFirst ? all : QStringList()) + QStringList{why});
         QVERIFY(ExplorerTree::pathOf(m_top->child(m_top->childCount() - 1)).isEmpty());

@@ -10,12 +10,14 @@
 #include "label3d.h"
 #include "listbox.h"
 #include "mainwindowtest.h"
+#include "messagequeue.h"
 #include "messages.h"
 #include "savedialog.h"
 #include "twips.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +28,7 @@
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtMath>
 
 #include "modaldriver.h"
@@ -141,6 +144,7 @@ private slots:
     void utf8PlaylistOffered();
     void failedSaveIsReportedAndChangesNothing();
     void exitQuestion();
+    void saveQuestionWaitsForABoxAlreadyUp();
     void aboutOpensTheAboutWindowModally();
     void closeBoxEndsWithoutAQuestion_data();
     void closeBoxEndsWithoutAQuestion();
@@ -1137,6 +1141,54 @@ void TestForm1::failedSaveIsReportedAndChangesNothing()
     QTRY_VERIFY(Messages::lastText().contains(QDir::toNativeSeparators(target)));
     QCOMPARE(m_form->builder().selection().count(), 1);
     QVERIFY(m_form->isEnabled());
+}
+
+// Execute's question (here, whether to replace a playlist) is asked in its turn: with a box
+// already up, it waits until that box has closed, never over it.
+void TestForm1::saveQuestionWaitsForABoxAlreadyUp()
+{
+    doubleClickRow(file1(), 0);
+    const QString target = m_dir->filePath("list.m3u");
+    QVERIFY(TestFiles::writeFile(target, "earlier"));
+    SaveDialog::setNextFileName(m_dir->filePath("list"));
+    Messages::clearAnswers();
+    auto *queue = m_form->findChild<MessageQueue *>();
+    QVERIFY(queue);
+    const QString other = QStringLiteral("رسالة أخرى");
+    QStringList shown;
+    qsizetype mostUp = 0;
+    const auto boxesUp = [] {
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        return std::count_if(windows.cbegin(), windows.cend(), [](const QWidget *w) {
+            return qobject_cast<const QMessageBox *>(w) && w->isVisible();
+        });
+    };
+    // The box already up is answered once the question waits for it.
+    const auto answer = [&](QMessageBox::StandardButton button, bool once) {
+        return [&, button, once](QWidget *modal) {
+            mostUp = std::max(mostUp, boxesUp());
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box || !box->button(button) || (once && !queue->isBusy()))
+                return false;
+            shown.append(box->text());
+            ModalDriver::clickLater(box->button(button));
+            return true;
+        };
+    };
+    ModalDriver driver({answer(QMessageBox::Ok, true), answer(QMessageBox::No, false)});
+    QSignalSpy finished(m_form.get(), &Form1::exportFinished);
+    QTimer::singleShot(0, m_form.get(), [this] { button("Command1")->click(); });
+    Messages::tell(m_form.get(), QStringLiteral("Korvela"), other, QMessageBox::Information);
+    QTRY_VERIFY2(driver.finished() || !driver.closedAtDeadline().isEmpty(),
+                 qPrintable(driver.report()));
+    QVERIFY2(driver.closedAtDeadline().isEmpty(), qPrintable(driver.report()));
+    QCOMPARE(mostUp, 1);
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.first(), other);
+    QVERIFY2(shown.last().contains(QDir::toNativeSeparators(target)), qPrintable(shown.last()));
+    // No: the dialog comes back, and with no name given the export ends.
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(TestFiles::readAll(target), QByteArray("earlier"));
 }
 
 void TestForm1::exitQuestion()

@@ -69,6 +69,8 @@ private slots:
     void initTestCase();
     void everyEntryIsOpened_data();
     void everyEntryIsOpened();
+    void portablePlaylistPlaysFromACopy_data();
+    void portablePlaylistPlaysFromACopy();
 
 private:
     // The files the player opened from the playlist, by their canonical paths; empty with the
@@ -155,6 +157,73 @@ void TestPlayers::everyEntryIsOpened()
         qWarning().noquote() << m_output;
     if (player == u"cvlc" && names.contains("#1.wav"))
         QEXPECT_FAIL("", "VLC reads \"#\" and \"?\" in a path as parts of an address", Continue);
+    QCOMPARE(files, expected);
+}
+
+void TestPlayers::portablePlaylistPlaysFromACopy_data()
+{
+    QTest::addColumn<QString>("player");
+    QTest::addColumn<PlaylistType>("type");
+    QTest::addColumn<QString>("playlistFolder"); // under the music folder
+    for (const char *player : {"mpv", "cvlc"}) {
+        for (const PlaylistType type : {PlaylistType::PortableM3u, PlaylistType::PortableM3u8}) {
+            for (const char *folder : {"ألبوم أول", ".", "Playlists"}) {
+                QTest::addRow("%s, %s, playlist in %s", player,
+                              PlaylistTypes::suffix(type).toString().toLatin1().constData(), folder)
+                    << QString(player) << type << QString::fromUtf8(folder);
+            }
+        }
+    }
+}
+
+// A music folder with a portable playlist in an album, at its top or in a Playlists folder
+// beside the albums, copied whole elsewhere and the original removed: the player opens every
+// entry from the copy.
+void TestPlayers::portablePlaylistPlaysFromACopy()
+{
+    QFETCH(QString, player);
+    QFETCH(PlaylistType, type);
+    QFETCH(QString, playlistFolder);
+    const QString row = m_dir.filePath(QString::number(++m_rows));
+    const QString music = row + QStringLiteral("/Music");
+    const QStringList albums{QStringLiteral("ألبوم أول"), QStringLiteral("Second; live")};
+    const QStringList names{"أغنية.wav", "😀.wav", " lead.wav", "a;b [2].wav", "Intro:Part1.wav"};
+    PlaylistBuilder builder;
+    for (const QString &album : albums) {
+        QVERIFY(QDir().mkpath(music + u'/' + album));
+        for (const QString &name : names)
+            QVERIFY(TestFiles::writeFile(music + u'/' + album + u'/' + name, silence()));
+        QVERIFY(builder.addAllFiles(music + u'/' + album, names).ok());
+    }
+    const QString folder = QDir::cleanPath(music + u'/' + playlistFolder);
+    QVERIFY(QDir().mkpath(folder));
+    const EncodedPlaylist playlist(builder.selection(), {});
+    QByteArray bytes;
+    int keptFull = -1;
+    const Outcome encoded = playlist.portable(type, folder, {}, &bytes, &keptFull);
+    QVERIFY2(encoded.ok(), qPrintable(encoded.message));
+    QCOMPARE(keptFull, 0);
+    QVERIFY2(!bytes.contains(music.toUtf8()), bytes.constData());
+    QVERIFY(PlaylistExport::write(bytes, folder + "/list" + PlaylistTypes::suffix(type)).ok());
+
+    // Copied whole, and the original gone, so that no full path could still name a file.
+    const QString copy = row + QStringLiteral("/elsewhere/نسخة");
+    QVERIFY(QDir().mkpath(copy));
+    QCOMPARE(QProcess::execute("cp", {"-a", music, copy}), 0);
+    QVERIFY(QDir(music).removeRecursively());
+    QStringList expected;
+    for (const QString &album : albums) {
+        for (const QString &name : names)
+            expected.append(QFileInfo(copy + "/Music/" + album + u'/' + name).canonicalFilePath());
+    }
+    expected.sort();
+    const QString copied =
+        QDir::cleanPath(copy + "/Music/" + playlistFolder) + "/list" + PlaylistTypes::suffix(type);
+    const QStringList files = opened(player, copied);
+    if (QTest::currentTestFailed())
+        return;
+    if (files != expected)
+        qWarning().noquote() << bytes << m_output;
     QCOMPARE(files, expected);
 }
 

@@ -48,6 +48,7 @@ void TestPlaylistFolder::listsFoldersAndPlaylists_data()
 void TestPlaylistFolder::listsFoldersAndPlaylists()
 {
     QFETCH(bool, untyped);
+    Q_UNUSED(untyped) // read only where a file system can be made to leave the types out
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QDir dir(root.path());

@@ -31,6 +31,8 @@ private slots:
     void namesTyped();
     void eachEndIsAnnounced_data();
     void eachEndIsAnnounced();
+    void portableTypes_data();
+    void portableTypes();
     void dialogChoice_data();
     void dialogChoice();
     void platformThemeGivesItsDialog();
@@ -215,6 +217,71 @@ void TestSaveFlow::eachEndIsAnnounced()
         QCOMPARE(texts.constLast().contains(QStringLiteral("مكان الملف الذي كان")), replaced);
         QCOMPARE(TestFiles::readAll(m_dir->filePath(target + ".m3u")), line());
     }
+}
+
+void TestSaveFlow::portableTypes_data()
+{
+    // The playlist is saved in Music/Playlists (typed as "Music/Playlists/NAME"), with the type
+    // of `typeIndex`. Its lines: a file of Music/Album (full path), a file under /srv (full
+    // path: only the root in common), #1.mp3 beside the playlist (which needs "./") and b.mp3
+    // (names only). <dir> is the test's folder.
+    QTest::addColumn<int>("typeIndex");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<bool>("toldKept");
+    const QString full = QStringLiteral(
+        "<dir>/Music/Album/أغنية 01.mp3\r\n/srv/x.mp3\r\n<dir>/Music/Playlists/#1.mp3\r\nb.mp3");
+    const QString portable =
+        QStringLiteral("../Album/أغنية 01.mp3\r\n/srv/x.mp3\r\n./#1.mp3\r\nb.mp3");
+    QTest::newRow("the first type, today's lines") << 0 << "list"
+                                                   << "list.m3u" << full << false;
+    QTest::newRow("UTF-8") << 1 << "list"
+                           << "list.m3u8" << full << false;
+    QTest::newRow("portable") << 2 << "list"
+                              << "list.m3u" << portable << true;
+    QTest::newRow("portable UTF-8") << 3 << "list"
+                                    << "list.m3u8" << portable << true;
+    QTest::newRow("portable, a name typed with .m3u8") << 2 << "list.m3u8"
+                                                       << "list.m3u8" << portable << true;
+    QTest::newRow("the first type, a name typed with .m3u8") << 0 << "list.M3U8"
+                                                             << "list.M3U8" << full << false;
+}
+
+// The four types write their lines as the table says, and the dialog opens on the first:
+// a user who picks no portable type gets the lines as they always were.
+void TestSaveFlow::portableTypes()
+{
+    QFETCH(int, typeIndex);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QString, lines);
+    QFETCH(bool, toldKept);
+    QVERIFY(QDir(m_dir->path()).mkpath("Music/Playlists"));
+    QVERIFY(QDir(m_dir->path()).mkpath("Music/Album"));
+    m_form->builder().clearAll();
+    m_form->builder().addChosenFile(nativePath("Music/Album"), QStringLiteral("أغنية 01.mp3"));
+    m_form->builder().addChosenFile(QStringLiteral("/srv"), QStringLiteral("x.mp3"));
+    m_form->builder().addChosenFile(nativePath("Music/Playlists"), QStringLiteral("#1.mp3"));
+    m_form->builder().setPathMode(false);
+    m_form->builder().addChosenFile(nativePath("Music/Album"), QStringLiteral("b.mp3"));
+    SaveDialog::setNextFileName(QStringLiteral("Music/Playlists/") + typed, typeIndex);
+    QSignalSpy said(m_form.get(), &Form1::saveAnnounced);
+    const int boxes = Messages::count();
+    if (toldKept)
+        Messages::setNextAnswer(QMessageBox::Ok);
+    QVERIFY(execute());
+
+    QCOMPARE(SaveDialog::shown().value(0).typeIndex, 0);
+    QString expected = lines;
+    expected.replace(QLatin1String("<dir>"), m_dir->path());
+    QCOMPARE(QString::fromUtf8(TestFiles::readAll(m_dir->filePath("Music/Playlists/" + written))),
+             expected);
+    const QString kept = QStringLiteral("بقي سطر واحد بمساره الكامل لأن ملفه على قرص آخر.");
+    QCOMPARE(Messages::count() - boxes, toldKept ? 1 : 0);
+    QCOMPARE(said.value(0).value(0).toString().contains(kept), toldKept);
+    if (toldKept)
+        QVERIFY(Messages::lastText().contains(kept));
 }
 
 void TestSaveFlow::dialogChoice_data()
