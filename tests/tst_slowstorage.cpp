@@ -50,6 +50,7 @@ private slots:
 
     void windowAnswersDuringASlowRead();
     void fastFolderShowsNoReading();
+    void listTakingTheFocusDuringAReadOffersNoOldRows();
     void newestFolderWins();
     void actionsDuringAReadTakeTheFolderAskedFor_data();
     void actionsDuringAReadTakeTheFolderAskedFor();
@@ -193,6 +194,22 @@ void TestSlowStorage::fastFolderShowsNoReading()
     QVERIFY(!file1()->showsReading());
     QCOMPARE(file1()->accessibleDescription(), QString());
     file1()->viewport()->removeEventFilter(&watch);
+}
+
+// Tab into the list right after a click on a slow folder, before the band shows: the list
+// offers none of the folder before's rows, and gets them back when the new folder cannot be read.
+void TestSlowStorage::listTakingTheFocusDuringAReadOffersNoOldRows()
+{
+    slowDown("slow", 500);
+    clickFolder(folder("slow"));
+    QVERIFY(file1()->isReading());
+    file1()->setFocus();
+    QCOMPARE(rows(), QStringList());
+    QCOMPARE(file1()->Path(), folder("fast"));
+
+    qputenv("KORVELA_DENIED_FOLDERS", QFile::encodeName(m_dir->filePath("slow")) + "=0");
+    QVERIFY(!listed(*file1()));
+    QCOMPARE(rows(), QStringList({"a.mp3", "b.mp3"}));
 }
 
 // A click on a slow folder, then on another: the other is shown, and the slow folder's names,
