@@ -135,7 +135,7 @@ void TestIcons::iconsMadeSoonAfterStart()
         return std::all_of(shown.begin(), shown.end(),
                            [](auto kind) { return counting()->asked.value(kind) > 0; });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(allMade(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(allMade(), 5000);
     for (const auto kind : shown)
         QCOMPARE(counting()->asked.value(kind), 1);
 }
