@@ -8,11 +8,13 @@ struct Subfolders;
 
 // The folder tree: the computer's folders (no files, no hidden folders), each level sorted by
 // name as a file manager sorts. The top level holds the user's home folder, the root and the
-// other mounted volumes (the drives on Windows). A folder's subfolders are read in the
-// background each time it is expanded (with those shown open inside it), so a big or slow
-// folder never freezes the window; a new reading is merged into the entries shown, so those
-// that remain keep their state. Once they are shown, it is found out, in the background too,
-// which of them hold folders: only those keep their expand arrow.
+// other mounted volumes (the drives on Windows), which follow the volumes as they are mounted
+// and unmounted. There is always a current entry for the keys to act on, as in the system's own
+// trees; at first the first entry. A folder's subfolders are read in the background each time
+// it is expanded (with those shown open inside it), so a big or slow folder never freezes the
+// window; a new reading is merged into the entries shown, so those that remain keep their state.
+// Once they are shown, it is found out, in the background too, which of them hold folders: only
+// those keep their expand arrow.
 //
 // It is not a view of QFileSystemModel, which would need more than it saves: that model has one
 // root, so the top level of home, root and volumes would take a proxy model over it; it reads

@@ -1104,18 +1104,19 @@ void TestForm1::utf8PlaylistOffered()
                             TestMessages::isolated("windows-1256") +
                             ")، ولو كُتبت بغيرها لدلّت على ملفات غير موجودة:\n«" +
                             TestMessages::isolated("日本.mp3") + "»";
+    const Messages::Box question{
+        "Korvela",
+        refusal + "\nهل تريد حفظها بدلاً من ذلك بالنوع «قوائم التشغيل بترميز " +
+            TestMessages::isolated("UTF-8") + " (" + TestMessages::isolated("*.m3u8") +
+            ")»، الذي يكتب كل الحروف؟",
+        QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No};
     if (answers.size() == 1 && answers.front() != QMessageBox::Yes) {
-        QCOMPARE(Messages::last(),
-                 (Messages::Box{
-                     "Korvela",
-                     refusal + "\nهل تريد حفظها بدلاً من ذلك بالنوع «قوائم التشغيل بترميز " +
-                         TestMessages::isolated("UTF-8") + " (" + TestMessages::isolated("*.m3u8") +
-                         ")»، الذي يكتب كل الحروف؟",
-                     QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No}));
+        QCOMPARE(Messages::last(), question);
     } else if (answers.size() == 2) {
-        // The refusal again, without the question.
-        QCOMPARE(Messages::last(), (Messages::Box{"Korvela", refusal, QMessageBox::Warning,
-                                                  QMessageBox::Ok, QMessageBox::Ok}));
+        // The .m3u type chosen after all: the question again, and anything but Yes brings the
+        // dialog back for another name (here Cancel).
+        QCOMPARE(Messages::last(), question);
+        QCOMPARE(SaveDialog::shown().size(), 2);
     }
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
              written.isEmpty() ? QStringList() : QStringList{written});

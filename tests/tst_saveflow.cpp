@@ -222,7 +222,7 @@ void TestSaveFlow::eachEndIsAnnounced()
 void TestSaveFlow::portableTypes_data()
 {
     // The playlist is saved in Music/Playlists (typed as "Music/Playlists/NAME"), with the type
-    // of `typeIndex`. Its lines: a file of Music/Album (full path), a file under /srv (full
+    // of `typeIndex`. Its lines: a file of Music/Album (full path), a file elsewhere (full
     // path: only the root in common), #1.mp3 beside the playlist (which needs "./") and b.mp3
     // (names only). <dir> is the test's folder.
     QTest::addColumn<int>("typeIndex");
@@ -230,10 +230,11 @@ void TestSaveFlow::portableTypes_data()
     QTest::addColumn<QString>("written");
     QTest::addColumn<QString>("lines");
     QTest::addColumn<bool>("toldKept");
-    const QString full = QStringLiteral(
-        "<dir>/Music/Album/أغنية 01.mp3\r\n/srv/x.mp3\r\n<dir>/Music/Playlists/#1.mp3\r\nb.mp3");
+    const QString full =
+        QStringLiteral("<dir>/Music/Album/أغنية "
+                       "01.mp3\r\n<elsewhere>/x.mp3\r\n<dir>/Music/Playlists/#1.mp3\r\nb.mp3");
     const QString portable =
-        QStringLiteral("../Album/أغنية 01.mp3\r\n/srv/x.mp3\r\n./#1.mp3\r\nb.mp3");
+        QStringLiteral("../Album/أغنية 01.mp3\r\n<elsewhere>/x.mp3\r\n./#1.mp3\r\nb.mp3");
     QTest::newRow("the first type, today's lines") << 0 << "list"
                                                    << "list.m3u" << full << false;
     QTest::newRow("UTF-8") << 1 << "list"
@@ -257,11 +258,17 @@ void TestSaveFlow::portableTypes()
     QFETCH(QString, written);
     QFETCH(QString, lines);
     QFETCH(bool, toldKept);
+    // A folder with only the root in common with the test's: on Windows on another drive.
+#ifdef Q_OS_WIN
+    const QString elsewhere = QStringLiteral("Q:/srv");
+#else
+    const QString elsewhere = QStringLiteral("/srv");
+#endif
     QVERIFY(QDir(m_dir->path()).mkpath("Music/Playlists"));
     QVERIFY(QDir(m_dir->path()).mkpath("Music/Album"));
     m_form->builder().clearAll();
     m_form->builder().addChosenFile(nativePath("Music/Album"), QStringLiteral("أغنية 01.mp3"));
-    m_form->builder().addChosenFile(QStringLiteral("/srv"), QStringLiteral("x.mp3"));
+    m_form->builder().addChosenFile(QDir::toNativeSeparators(elsewhere), QStringLiteral("x.mp3"));
     m_form->builder().addChosenFile(nativePath("Music/Playlists"), QStringLiteral("#1.mp3"));
     m_form->builder().setPathMode(false);
     m_form->builder().addChosenFile(nativePath("Music/Album"), QStringLiteral("b.mp3"));
@@ -275,6 +282,8 @@ void TestSaveFlow::portableTypes()
     QCOMPARE(SaveDialog::shown().value(0).typeIndex, 0);
     QString expected = lines;
     expected.replace(QLatin1String("<dir>"), m_dir->path());
+    expected.replace(QLatin1String("<elsewhere>"), elsewhere);
+    expected = QDir::toNativeSeparators(expected);
     QCOMPARE(QString::fromUtf8(TestFiles::readAll(m_dir->filePath("Music/Playlists/" + written))),
              expected);
     const QString kept = QStringLiteral("بقي سطر واحد بمساره الكامل لأن ملفه على قرص آخر.");
