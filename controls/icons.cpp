@@ -55,7 +55,8 @@ QStyle::StandardPixmap messageBoxKind(QMessageBox::Icon icon)
     return QStyle::SP_CustomBase;
 }
 
-// The kinds the program shows: its message boxes' and its save dialog's.
+// The kinds the program shows: its message boxes' and its save dialog's (its list, its buttons
+// and its places).
 constexpr std::array preparedKinds{
     QMessageBox::Warning,
     QMessageBox::Critical,
@@ -66,6 +67,9 @@ constexpr std::array preparedStandard{
     QStyle::SP_DirIcon,
     QStyle::SP_FileIcon,
     QStyle::SP_FileDialogToParent,
+    QStyle::SP_FileDialogNewFolder,
+    QStyle::SP_DirHomeIcon,
+    QStyle::SP_DriveHDIcon,
 };
 
 void prepareFrom(size_t next)

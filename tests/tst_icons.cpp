@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "testfiles.h"
 
 namespace {
@@ -42,6 +44,8 @@ class TestIcons : public QObject
 
 private slots:
     void initTestCase();
+    // First, while no icon has been asked for.
+    void iconsMadeSoonAfterStart();
     void boxesShowTheStylesPictureAskedOnce();
     void saveDialogRowsShareOneIconOfEachKind();
 };
@@ -107,6 +111,32 @@ void TestIcons::saveDialogRowsShareOneIconOfEachKind()
     QCOMPARE(rows, (QList<qint64>{folder, folder, file, file}));
     QCOMPARE(up->icon().cacheKey(), Icons::standard(QStyle::SP_FileDialogToParent).cacheKey());
     for (const auto kind : {QStyle::SP_DirIcon, QStyle::SP_FileIcon, QStyle::SP_FileDialogToParent})
+        QCOMPARE(counting()->asked.value(kind), 1);
+}
+
+// Soon after the start every icon the boxes and the save dialog show is made, once, so that
+// the first of them to open waits for none.
+void TestIcons::iconsMadeSoonAfterStart()
+{
+    Icons::prepareLater();
+    const QList<QStyle::StandardPixmap> shown{
+        QStyle::SP_MessageBoxInformation,
+        QStyle::SP_MessageBoxWarning,
+        QStyle::SP_MessageBoxCritical,
+        QStyle::SP_MessageBoxQuestion,
+        QStyle::SP_DirIcon,
+        QStyle::SP_FileIcon,
+        QStyle::SP_FileDialogToParent,
+        QStyle::SP_FileDialogNewFolder,
+        QStyle::SP_DirHomeIcon,
+        QStyle::SP_DriveHDIcon,
+    };
+    const auto allMade = [&] {
+        return std::all_of(shown.begin(), shown.end(),
+                           [](auto kind) { return counting()->asked.value(kind) > 0; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allMade(), 5000);
+    for (const auto kind : shown)
         QCOMPARE(counting()->asked.value(kind), 1);
 }
 

@@ -348,6 +348,14 @@ HELP_LINES = [
 ]
 
 
+def preloaded(program, library):
+    """LD_PRELOAD for `library` in `program`. A sanitizer's runtime that the program links must
+    be the first library loaded, or it refuses to start: it goes before `library`."""
+    linked = subprocess.run(["ldd", program], capture_output=True, text=True, timeout=30).stdout
+    runtimes = re.findall(r"^\s*lib(?:a|t)san\.so\S* => (\S+)", linked, re.MULTILINE)
+    return ":".join(runtimes + [library])
+
+
 def arabic_locale():
     """The name of an Arabic UTF-8 locale of the system, or None (`localedef -i ar_SA -f UTF-8
     ar_SA.UTF-8` makes one; `./dev test` does)."""
@@ -459,7 +467,7 @@ def main():
                 os.mkdir(os.path.join(work, name))
             session(program, work, "C.UTF-8",
                     lambda speech, env, korvela, _: walk(speech, env, korvela, existing),
-                    LD_PRELOAD=slowdisk,
+                    LD_PRELOAD=preloaded(program, slowdisk),
                     KORVELA_SLOW_FOLDERS=os.path.join(work, "slow") + "=3000",
                     KORVELA_DENIED_FOLDERS=os.path.join(work, "unreadable") + "=0")
         with tempfile.TemporaryDirectory(prefix="korvela-orca-ar-") as work:

@@ -267,13 +267,15 @@ static const char *pathOf(int fd, char *out, size_t size)
     return out;
 }
 
-// The whole path that `path` names from `dirfd`, or NULL.
+// The whole path that `path` names from `dirfd`, or NULL. A path relative to the working folder
+// is left alone, as the program names none so (a sanitizer's symbolizer does, and must not be
+// held).
 static const char *pathAt(int dirfd, const char *path, char *out, size_t size)
 {
     if (path && path[0] == '/')
         return path;
     char base[PATH_MAX];
-    if (dirfd == AT_FDCWD ? !getcwd(base, sizeof base) : !pathOf(dirfd, base, sizeof base))
+    if (dirfd == AT_FDCWD || !pathOf(dirfd, base, sizeof base))
         return NULL;
     if (!path || !*path)
         snprintf(out, size, "%s", base);
