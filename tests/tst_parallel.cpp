@@ -225,13 +225,16 @@ void TestParallel::onlyTheNewestWorkAnswers()
     const auto answer = [&answers](int value) { answers.append(value); };
 
     // Replaced while running, replaced before its turn, and the newest.
+    QSemaphore running;
     newest.start(
         place,
-        [&stuck] {
+        [&running, &stuck] {
+            running.release();
             stuck.acquire();
             return 1;
         },
         answer);
+    QVERIFY(running.tryAcquire(1, 20000));
     newest.start(
         place,
         [&replacedRan] {
