@@ -40,8 +40,6 @@ public:
     // The choice for this run, from Qt's platform theme and the environment.
     static Kind kind();
 
-    // One type, the playlists of this extension.
-    void setExtension(const QString &extension);
     void setFileTypes(const QList<FileType> &types) { m_types = types; }
     // The extension of the type chosen.
     QString extension() const;
