@@ -41,8 +41,6 @@ public:
     static Kind kind();
 
     void setFileTypes(const QList<FileType> &types) { m_types = types; }
-    // The extension of the type chosen.
-    QString extension() const;
 
     // The type chosen, by its place in the list of types: set before ShowSave, the type the
     // dialog opens with; after it, the type the user chose.
@@ -95,6 +93,8 @@ private:
     QWidget *parentWidget() const;
     QStringList filters() const;
     QStringList suffixes() const;
+    // The extension of the type chosen.
+    QString extension() const;
     // Reads `answer`, a name typed or a path, against `folder` (the folder it was given in).
     void take(const QString &answer, const QString &folder);
     std::optional<QString> showOwn();
