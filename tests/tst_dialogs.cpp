@@ -325,22 +325,22 @@ void TestDialogs::messageBoxShowsNamesWhole()
     };
     std::optional<Seen> seen;
     ModalDriver driver(
-        {ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
-            if (auto *text = box->findChild<MessageText *>()) {
-                QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(text);
-                seen = Seen{text->isVisible(),
-                            text->text(),
-                            box->text(),
-                            accessible ? accessible->text(QAccessible::Name) : QString(),
-                            text->shownLines(text->width()),
-                            text->contentsRect().width(),
-                            text->height() >= text->heightForWidth(text->width()),
-                            text->font(),
-                            box->frameGeometry(),
-                            box->screen()->availableGeometry()};
-            }
-            box->accept();
-        })},
+        {messageBoxActive, ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
+             if (auto *text = box->findChild<MessageText *>()) {
+                 QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(text);
+                 seen = Seen{text->isVisible(),
+                             text->text(),
+                             box->text(),
+                             accessible ? accessible->text(QAccessible::Name) : QString(),
+                             text->shownLines(text->width()),
+                             text->contentsRect().width(),
+                             text->height() >= text->heightForWidth(text->width()),
+                             text->font(),
+                             box->frameGeometry(),
+                             box->screen()->availableGeometry()};
+             }
+             box->accept();
+         })},
         ModalDriver::Then::CloseEach);
     Messages::tell(nullptr, QStringLiteral("Korvela"), message.arg(name), QMessageBox::Warning);
     QVERIFY2(driver.finished(), qPrintable(driver.report()));
