@@ -10,13 +10,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QPromise>
 #include <QStringDecoder>
 #include <QStringListModel>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cerrno>
@@ -323,14 +321,8 @@ FileListBox::FileListBox(QWidget *parent)
     startReading();
 }
 
-FileListBox::~FileListBox()
-{
-    // A reading still running stops on its worker thread, with nothing to take in its result.
-    if (m_reading) {
-        m_reading->disconnect(this);
-        m_reading->cancel();
-    }
-}
+// A reading still running stops on its worker thread, with nothing to take in its result.
+FileListBox::~FileListBox() = default;
 
 void FileListBox::setPath(const QString &path)
 {
@@ -347,12 +339,7 @@ void FileListBox::setPath(const QString &path)
 
 void FileListBox::awaitPath()
 {
-    if (m_reading) {
-        m_reading->disconnect(this);
-        m_reading->cancel();
-        m_reading->deleteLater();
-        m_reading = nullptr;
-    }
+    m_reading.drop();
     m_startTimer->stop();
     m_awaitingPath = true;
     if (!m_readingTimer->isActive() && !m_showsReading)
@@ -386,7 +373,7 @@ void FileListBox::Refresh()
 
 bool FileListBox::isReading() const
 {
-    return m_reading || m_startTimer->isActive() || m_awaitingPath;
+    return m_reading.isPending() || m_startTimer->isActive() || m_awaitingPath;
 }
 
 void FileListBox::whenListed(QObject *context, std::function<void()> action,
@@ -452,13 +439,8 @@ void FileListBox::list(const QString &path, bool keepCurrent)
 {
     if (!isReading())
         m_readingTimer->start();
-    if (m_reading) {
-        // The reading asked for before stops on its thread; its result is dropped.
-        m_reading->disconnect(this);
-        m_reading->cancel();
-        m_reading->deleteLater();
-        m_reading = nullptr;
-    }
+    // The reading asked for before stops on its thread; its result is dropped.
+    m_reading.drop();
     m_readingPath = path;
     m_readingKeepsCurrent = keepCurrent;
     // What the band told was of what the user did before.
@@ -477,31 +459,21 @@ void FileListBox::list(const QString &path, bool keepCurrent)
 void FileListBox::startReading()
 {
     m_startTimer->stop();
-    auto *watcher = new QFutureWatcher<FolderListing>(this);
-    m_reading = watcher;
-    connect(watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher, path = m_readingPath, keepCurrent = m_readingKeepsCurrent] {
-                takeListing(watcher, path, keepCurrent);
-            });
     // A folder that never answers holds one thread, however often it is asked for again.
-    // A reading cancelled before its turn comes is not run at all.
+    // A reading dropped before its turn comes is not run at all.
     const QString folder = QDir::fromNativeSeparators(m_readingPath);
-    watcher->setFuture(DiskPool::runReporting<FolderListing>(
-        folder, [folder, pattern = m_pattern](QPromise<FolderListing> &promise) {
+    m_reading.startReporting<FolderListing>(
+        folder,
+        [folder, pattern = m_pattern](QPromise<FolderListing> &promise) {
             readStampedFolder(promise, folder, pattern);
-        }));
+        },
+        [this, path = m_readingPath, keepCurrent = m_readingKeepsCurrent](
+            const FolderListing &listing) { takeListing(listing, path, keepCurrent); });
 }
 
-void FileListBox::takeListing(QFutureWatcher<FolderListing> *watcher, const QString &path,
-                              bool keepCurrent)
+void FileListBox::takeListing(const FolderListing &listing, const QString &path, bool keepCurrent)
 {
-    watcher->deleteLater();
-    if (watcher != m_reading)
-        return;
-    m_reading = nullptr;
     m_readingTimer->stop();
-    const FolderListing listing =
-        watcher->future().resultCount() > 0 ? watcher->result() : FolderListing{};
     if (listing.read) {
         m_putAside.reset();
         showListing(path, listing, keepCurrent);

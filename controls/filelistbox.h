@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diskpool.h"
 #include "filepattern.h"
 #include "listbox.h"
 
@@ -12,7 +13,6 @@
 class QLabel;
 class QStringListModel;
 class QTimer;
-template <typename T> class QFutureWatcher;
 struct FolderListing;
 
 // The file list: the regular, not hidden files of one folder that match a pattern, sorted
@@ -128,8 +128,8 @@ private:
     // Starts reading `path` with the current pattern; the reading replaces any before it.
     void list(const QString &path, bool keepCurrent);
     void startReading();
-    // Takes in the listing that `watcher` has read, if it is still the one asked for last.
-    void takeListing(QFutureWatcher<FolderListing> *watcher, const QString &path, bool keepCurrent);
+    // Takes in the listing asked for last, once it is read.
+    void takeListing(const FolderListing &listing, const QString &path, bool keepCurrent);
     // Shows a listing of the folder `path`.
     void showListing(const QString &path, const FolderListing &listing, bool keepCurrent);
     void showReading(bool reading);
@@ -151,8 +151,8 @@ private:
     // When the folder shown last changed before it was read, and when it was read (ns).
     qint64 m_changed = -1;
     qint64 m_readAt = 0;
-    // The listing asked for last while it is read; null when none is.
-    QFutureWatcher<FolderListing> *m_reading = nullptr;
+    // The listing asked for last, while it is read.
+    NewestOnDisk m_reading{this};
     // What that listing is of.
     QString m_readingPath;
     bool m_readingKeepsCurrent = false;

@@ -53,12 +53,6 @@ QWidget *SaveDialog::parentWidget() const
     return qobject_cast<QWidget *>(parent());
 }
 
-void SaveDialog::setExtension(const QString &extension)
-{
-    m_types = {{QStringLiteral("قوائم التشغيل"), extension}};
-    m_typeIndex = 0;
-}
-
 QString SaveDialog::extension() const
 {
     return m_typeIndex >= 0 && m_typeIndex < m_types.size() ? m_types[m_typeIndex].extension

@@ -40,11 +40,7 @@ public:
     // The choice for this run, from Qt's platform theme and the environment.
     static Kind kind();
 
-    // One type, the playlists of this extension.
-    void setExtension(const QString &extension);
     void setFileTypes(const QList<FileType> &types) { m_types = types; }
-    // The extension of the type chosen.
-    QString extension() const;
 
     // The type chosen, by its place in the list of types: set before ShowSave, the type the
     // dialog opens with; after it, the type the user chose.
@@ -97,6 +93,8 @@ private:
     QWidget *parentWidget() const;
     QStringList filters() const;
     QStringList suffixes() const;
+    // The extension of the type chosen.
+    QString extension() const;
     // Reads `answer`, a name typed or a path, against `folder` (the folder it was given in).
     void take(const QString &answer, const QString &folder);
     std::optional<QString> showOwn();

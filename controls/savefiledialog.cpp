@@ -557,15 +557,11 @@ void SaveFileDialog::showFolder(const QString &folder)
     QStringList extensions;
     for (const Type &type : std::as_const(m_types))
         extensions.append(type.extension);
-    const int reading = ++m_reading;
-    m_readPending = true;
-    onDisk(
-        this, m_folder,
+    // A folder no longer shown gives no answer.
+    m_reading.start(
+        m_folder,
         [folder = m_folder, extensions] { return PlaylistFolder::read(folder, extensions); },
-        [this, reading](const Listing &listing) {
-            if (reading != m_reading)
-                return; // a folder no longer shown
-            m_readPending = false;
+        [this](const Listing &listing) {
             m_busyDelay->stop();
             m_busy->hide();
             switch (listing.outcome) {
@@ -719,14 +715,9 @@ void SaveFileDialog::accept()
             showListing();
         return;
     }
-    const int checking = ++m_checking;
-    m_checkPending = true;
-    onDisk(
-        this, [path = name.path] { return isFolder(path); },
-        [this, checking, name](bool folder) {
-            if (checking != m_checking)
-                return;
-            m_checkPending = false;
+    m_checking.start(
+        QString(), [path = name.path] { return isFolder(path); },
+        [this, name](bool folder) {
             if (folder) {
                 m_name->clear();
                 showFolder(name.path);

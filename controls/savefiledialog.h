@@ -1,5 +1,7 @@
 #pragma once
 
+#include "diskpool.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -49,7 +51,7 @@ public:
     void setFileName(const QString &name);
     int typeIndex() const;
     // Whether a folder is being read, a name typed is being checked or a folder being made.
-    bool isBusy() const { return m_readPending || m_checkPending || m_makePending; }
+    bool isBusy() const { return m_reading.isPending() || m_checking.isPending() || m_makePending; }
     // What the band under the list says (empty when it is hidden).
     QString bandText() const;
 
@@ -75,14 +77,12 @@ private:
     QList<Type> m_types;
     QString m_folder;
     QString m_selected;
-    QStringList m_folders;      // of the folder shown, sorted
-    QStringList m_playlists;    // its files of either type, sorted
-    QString m_nameFilter;       // a pattern typed ("*" or "?"), which the list's files match
-    QString m_editAfterReading; // a folder just made, whose name is then opened for editing
-    int m_reading = 0;          // counts the reads, so that only the newest is shown
-    int m_checking = 0;         // the same for the checks of a name typed
-    bool m_readPending = false;
-    bool m_checkPending = false;
+    QStringList m_folders;         // of the folder shown, sorted
+    QStringList m_playlists;       // its files of either type, sorted
+    QString m_nameFilter;          // a pattern typed ("*" or "?"), which the list's files match
+    QString m_editAfterReading;    // a folder just made, whose name is then opened for editing
+    NewestOnDisk m_reading{this};  // of the folder shown
+    NewestOnDisk m_checking{this}; // of the name typed, whether it names a folder
     bool m_makePending = false;
     PathLabel *m_lookIn = nullptr;
     QListWidget *m_places = nullptr;

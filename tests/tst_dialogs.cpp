@@ -55,6 +55,9 @@ extern "C" int korvela_slowdisk_loaded();
 
 namespace {
 
+// One type, as the program offers its first.
+const QList<SaveDialog::FileType> m3uOnly{{QStringLiteral("قوائم التشغيل"), QStringLiteral("m3u")}};
+
 const QList<SaveFileDialog::Type> playlistTypes{
     {QStringLiteral("قوائم التشغيل (*.m3u)"), QStringLiteral("m3u")},
     {QStringLiteral("قوائم التشغيل بترميز UTF-8 (*.m3u8)"), QStringLiteral("m3u8")}};
@@ -322,22 +325,22 @@ void TestDialogs::messageBoxShowsNamesWhole()
     };
     std::optional<Seen> seen;
     ModalDriver driver(
-        {ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
-            if (auto *text = box->findChild<MessageText *>()) {
-                QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(text);
-                seen = Seen{text->isVisible(),
-                            text->text(),
-                            box->text(),
-                            accessible ? accessible->text(QAccessible::Name) : QString(),
-                            text->shownLines(text->width()),
-                            text->contentsRect().width(),
-                            text->height() >= text->heightForWidth(text->width()),
-                            text->font(),
-                            box->frameGeometry(),
-                            box->screen()->availableGeometry()};
-            }
-            box->accept();
-        })},
+        {messageBoxActive, ModalDriver::on<QMessageBox>([&](QMessageBox *box) {
+             if (auto *text = box->findChild<MessageText *>()) {
+                 QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(text);
+                 seen = Seen{text->isVisible(),
+                             text->text(),
+                             box->text(),
+                             accessible ? accessible->text(QAccessible::Name) : QString(),
+                             text->shownLines(text->width()),
+                             text->contentsRect().width(),
+                             text->height() >= text->heightForWidth(text->width()),
+                             text->font(),
+                             box->frameGeometry(),
+                             box->screen()->availableGeometry()};
+             }
+             box->accept();
+         })},
         ModalDriver::Then::CloseEach);
     Messages::tell(nullptr, QStringLiteral("Korvela"), message.arg(name), QMessageBox::Warning);
     QVERIFY2(driver.finished(), qPrintable(driver.report()));
@@ -579,7 +582,7 @@ void TestDialogs::saveDialogSpeaksArabicAndTakesArabicFolderNames()
 
     QWidget owner;
     SaveDialog dialog(&owner);
-    dialog.setExtension(QStringLiteral("m3u"));
+    dialog.setFileTypes(m3uOnly);
     dialog.setInitialDir(root.path());
 
     bool rightToLeft = false;
@@ -641,7 +644,7 @@ void TestDialogs::saveDialogOpensOnAFolderThatExists()
 
     QWidget owner;
     SaveDialog dialog(&owner);
-    dialog.setExtension(QStringLiteral("m3u"));
+    dialog.setFileTypes(m3uOnly);
     dialog.setInitialDir(QDir::toNativeSeparators(root.filePath(initial)));
     QString shownFolder;
     QString shownName = QStringLiteral("<not shown>");
@@ -778,7 +781,7 @@ void TestDialogs::saveDialogAnswersInAFolderOfManyFiles()
 
     QWidget owner;
     SaveDialog dialog(&owner);
-    dialog.setExtension(QStringLiteral("m3u"));
+    dialog.setFileTypes(m3uOnly);
     dialog.setInitialDir(root.path());
     QVERIFY(prepared(dialog));
 
@@ -882,7 +885,7 @@ void TestDialogs::saveDialogKeys()
 
     QWidget owner;
     SaveDialog dialog(&owner);
-    dialog.setExtension(QStringLiteral("m3u"));
+    dialog.setFileTypes(m3uOnly);
     dialog.setInitialDir(root.filePath(QStringLiteral("music")));
     QVERIFY(prepared(dialog));
 

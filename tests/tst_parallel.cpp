@@ -1,6 +1,7 @@
 #include "diskpool.h"
 #include "parallel.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QSemaphore>
 #include <QTest>
@@ -94,6 +95,7 @@ private slots:
     void busyPoolDoesNotHoldTheSortUp_data();
     void busyPoolDoesNotHoldTheSortUp();
     void workForAStuckPlaceWaitsBehindIt();
+    void onlyTheNewestWorkAnswers();
 };
 
 void TestParallel::sortsAsOneStableSort_data()
@@ -173,7 +175,7 @@ void TestParallel::busyPoolDoesNotHoldTheSortUp()
     QCOMPARE(sorted, expected);
 }
 
-QTEST_APPLESS_MAIN(TestParallel)
+QTEST_GUILESS_MAIN(TestParallel)
 // Work for a place whose first look never ends (a folder on a share that has gone) waits behind
 // it, holding no thread: another place is served at once. Once the first ends, the rest run in
 // the order asked, except what was cancelled meanwhile.
@@ -210,6 +212,61 @@ void TestParallel::workForAStuckPlaceWaitsBehindIt()
             expected.append(i);
     }
     QCOMPARE(ran, expected);
+}
+
+void TestParallel::onlyTheNewestWorkAnswers()
+{
+    QObject context;
+    NewestOnDisk newest(&context);
+    const QString place = QStringLiteral("/newest");
+    QSemaphore stuck;
+    std::atomic<bool> replacedRan{false};
+    QList<int> answers;
+    const auto answer = [&answers](int value) { answers.append(value); };
+
+    // Replaced while running, replaced before its turn, and the newest.
+    QSemaphore running;
+    newest.start(
+        place,
+        [&running, &stuck] {
+            running.release();
+            stuck.acquire();
+            return 1;
+        },
+        answer);
+    QVERIFY(running.tryAcquire(1, 20000));
+    newest.start(
+        place,
+        [&replacedRan] {
+            replacedRan = true;
+            return 2;
+        },
+        answer);
+    newest.start(
+        place, [] { return 3; }, answer);
+    QVERIFY(newest.isPending());
+    stuck.release();
+    QTRY_VERIFY(!newest.isPending());
+    QCOMPARE(answers, QList<int>{3});
+    QVERIFY(!replacedRan);
+
+    // Work that gives no result answers with a default one.
+    newest.startReporting<int>(
+        place, [](QPromise<int> &) {}, answer);
+    QTRY_VERIFY(!newest.isPending());
+    QCOMPARE(answers, (QList<int>{3, 0}));
+
+    // Dropped: no answer, even once work asked for after it at the same place has answered.
+    newest.start(
+        place, [] { return 4; }, answer);
+    newest.drop();
+    QVERIFY(!newest.isPending());
+    bool after = false;
+    onDisk(
+        &context, place, [] { return 5; }, [&after](int) { after = true; });
+    QTRY_VERIFY(after);
+    QCoreApplication::processEvents();
+    QCOMPARE(answers, (QList<int>{3, 0}));
 }
 
 #include "tst_parallel.moc"

@@ -89,3 +89,63 @@ void onDisk(QObject *context, const QString &place, Work work, Then then)
 {
     DiskPoolDetail::whenDone(context, DiskPool::run(place, std::move(work)), std::move(then));
 }
+
+// Disk work of which only the newest counts, as a folder shown replaces the one shown before.
+// Starting work drops the work started before it: that work's `then` is never called, and the
+// work is cancelled (not run when its turn has not come yet). A member of its `context`, whose
+// thread runs `then` from the event loop.
+class NewestOnDisk
+{
+public:
+    explicit NewestOnDisk(QObject *context) : m_context(context) {}
+    ~NewestOnDisk() { drop(); }
+    NewestOnDisk(const NewestOnDisk &) = delete;
+    NewestOnDisk &operator=(const NewestOnDisk &) = delete;
+
+    // Runs `work(promise)` as DiskPool::runReporting() does; work that may take long looks at
+    // the promise to stop once dropped. `then` gets its result, or T() when it gave none.
+    template <typename T, typename Work, typename Then>
+    void startReporting(const QString &place, Work work, Then then)
+    {
+        drop();
+        auto *watcher = new QFutureWatcher<T>(m_context);
+        m_watcher = watcher;
+        QObject::connect(watcher, &QFutureWatcherBase::finished, m_context,
+                         [this, watcher, then = std::move(then)] {
+                             m_watcher = nullptr;
+                             watcher->deleteLater();
+                             then(watcher->future().resultCount() > 0 ? watcher->result() : T());
+                         });
+        watcher->setFuture(DiskPool::runReporting<T>(place, std::move(work)));
+    }
+
+    // Runs `work()` for its result, at `place` (at once, on a thread of its own, for none).
+    template <typename Work, typename Then> void start(const QString &place, Work work, Then then)
+    {
+        using Result = std::invoke_result_t<Work>;
+        startReporting<Result>(
+            place,
+            [work = std::move(work)](QPromise<Result> &promise) mutable {
+                promise.addResult(work());
+            },
+            std::move(then));
+    }
+
+    // Drops the work started last, if it has not answered yet.
+    void drop()
+    {
+        if (!m_watcher)
+            return;
+        m_watcher->disconnect(m_context);
+        m_watcher->cancel();
+        m_watcher->deleteLater();
+        m_watcher = nullptr;
+    }
+
+    // Whether the work started last has yet to answer.
+    bool isPending() const { return m_watcher != nullptr; }
+
+private:
+    QObject *m_context;
+    QFutureWatcherBase *m_watcher = nullptr;
+};
