@@ -1,5 +1,6 @@
 #pragma once
 
+#include "encodedplaylist.h"
 #include "filelistbox.h"
 #include "playlistbuilder.h"
 #include "playlisttype.h"

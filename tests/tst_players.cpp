@@ -1,5 +1,6 @@
 // Real players reading the playlists back: mpv and VLC each open a playlist written by the
 // export and are asked which files they opened. Every entry must be opened, and each once.
+#include "encodedplaylist.h"
 #include "playlistbuilder.h"
 #include "playlistexport.h"
 
