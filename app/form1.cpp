@@ -457,7 +457,8 @@ void Form1::check(const std::shared_ptr<Step> &step)
         auto *sorting = new QFutureWatcher<Sorted>(this);
         connect(sorting, &QFutureWatcherBase::finished, this, [this, step, sorting] {
             sorting->deleteLater();
-            std::tie(step->names, step->order) = sorting->result();
+            // Taken, not copied: the future would hold the order until the watcher is gone.
+            std::tie(step->names, step->order) = sorting->future().takeResult();
             advance();
         });
         sorting->setFuture(QtConcurrent::run(

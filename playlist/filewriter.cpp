@@ -1,5 +1,7 @@
 #include "filewriter.h"
 
+#include "diskpool.h"
+
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,10 +14,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <memory>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +85,7 @@ public:
     UnderWay &operator=(const UnderWay &) = delete;
 };
 
+#ifdef Q_OS_WIN
 // Removes this program's temporary files in `folder` that are old enough to be left over, and
 // nothing else: not a link, not a file of another name.
 void removeStaleTemporaries(const QString &folder)
@@ -92,6 +99,57 @@ void removeStaleTemporaries(const QString &folder)
             QFile::remove(info.filePath());
     }
 }
+#else
+// Removes this program's temporary files in `folder` that are old enough to be left over, and
+// nothing else: not a link, not a folder, not a file of another name. Only a name that starts
+// with the prefix is looked at further, so a folder of many thousands costs about its reading.
+void removeStaleTemporaries(const QString &folder)
+{
+    DIR *const dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    static constexpr char prefix[] = ".korvela-save-";
+    static_assert(sizeof prefix - 1 == std::size_t(temporaryPrefix.size()));
+    const qint64 staleBefore = QDateTime::currentSecsSinceEpoch() - staleAfterSeconds;
+    const int fd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, prefix, sizeof prefix - 1) != 0 ||
+            entry->d_type == DT_DIR || entry->d_type == DT_LNK ||
+            !isTemporaryName(QString::fromLatin1(entry->d_name)))
+            continue;
+        struct stat file
+        {};
+        if (::fstatat(fd, entry->d_name, &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !S_ISDIR(file.st_mode) && !S_ISLNK(file.st_mode) && file.st_mtime < staleBefore)
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+#endif
+
+// Starts the removal of the stale temporary files in a folder once the write into it has ended,
+// on a thread of its own: the save is told without waiting for a reading of the whole folder.
+// It counts as a write under way until it has ended.
+class StaleTemporariesRemoval
+{
+public:
+    explicit StaleTemporariesRemoval(QString folder) : m_folder(std::move(folder)) {}
+    ~StaleTemporariesRemoval()
+    {
+        auto underWay = std::make_shared<UnderWay>();
+        DiskPool::startAt({}, [folder = std::move(m_folder), underWay]() mutable {
+            removeStaleTemporaries(folder);
+            underWay.reset();
+        });
+    }
+    StaleTemporariesRemoval(const StaleTemporariesRemoval &) = delete;
+    StaleTemporariesRemoval &operator=(const StaleTemporariesRemoval &) = delete;
+    StaleTemporariesRemoval(StaleTemporariesRemoval &&) = delete;
+    StaleTemporariesRemoval &operator=(StaleTemporariesRemoval &&) = delete;
+
+private:
+    QString m_folder;
+};
 
 Failure failed(Failure::Step step, int number, bool inPlace = false)
 {
@@ -184,7 +242,7 @@ Failure writeWhole(const QByteArray &bytes, const QString &named)
     const UnderWay underWay;
     const QString target = finalTarget(named);
     const QString folder = QFileInfo(target).absolutePath();
-    removeStaleTemporaries(folder);
+    const StaleTemporariesRemoval removal(folder);
 
     // Hidden while it is written, so that nothing lists it, even if the program ends here.
     QString temporary;
@@ -332,7 +390,7 @@ Failure writeWhole(const QByteArray &bytes, const QString &named)
     const QString folder = QFileInfo(target).absolutePath();
     const QByteArray nativeFolder = QFile::encodeName(folder);
     const QByteArray nativeTarget = QFile::encodeName(target);
-    removeStaleTemporaries(folder);
+    const StaleTemporariesRemoval removal(folder);
 
     // Unnamed where the file system allows, so that nothing is left if the program ends here;
     // hidden otherwise.

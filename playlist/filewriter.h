@@ -39,7 +39,8 @@ bool isTemporaryName(QStringView name);
 
 // Waits at most `ms` milliseconds for the writes under way to end; returns whether they have.
 // A write that ends also removes its temporary file; one that is stuck on a disk that does not
-// answer keeps it (hidden), to be removed by a later write into that folder.
+// answer keeps it (hidden), to be removed by a later write into that folder. That removal runs
+// once the later write has ended, and counts as under way until it has.
 bool waitForWrites(int ms);
 
 } // namespace FileWriter

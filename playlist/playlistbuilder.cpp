@@ -66,16 +66,22 @@ Outcome PlaylistBuilder::addAllFiles(const QString &folder, const QStringList &n
         return Selection::NewEntry{name, m_fullPath ? folderPrefix
                                                     : PlaylistLine::prefix(false, folder, name)};
     };
-    if (order) {
+    if (order && takenCount == names.size()) {
+        // Every name is taken, each at its own place: their order is the names' order.
+        m_selection.add(takenCount, entryAt, *order);
+    } else if (order) {
         // The order of the names taken: each name's place among them, in the names' order.
-        std::vector<qsizetype> placeOf(size_t(names.size()), -1);
-        for (size_t i = 0; i < taken.size(); ++i)
-            placeOf[size_t(taken[i])] = qsizetype(i);
         std::vector<qsizetype> takenOrder;
         takenOrder.reserve(taken.size());
-        for (const qsizetype position : *order) {
-            if (const qsizetype place = placeOf[size_t(position)]; place >= 0)
-                takenOrder.push_back(place);
+        {
+            // Gone before the entries are stored, which is when the most is held.
+            std::vector<qsizetype> placeOf(size_t(names.size()), -1);
+            for (size_t i = 0; i < taken.size(); ++i)
+                placeOf[size_t(taken[i])] = qsizetype(i);
+            for (const qsizetype position : *order) {
+                if (const qsizetype place = placeOf[size_t(position)]; place >= 0)
+                    takenOrder.push_back(place);
+            }
         }
         m_selection.add(takenCount, entryAt, takenOrder);
     } else {

@@ -761,6 +761,8 @@ void TestPlaylistExport::staleTemporaryFilesGo()
     QVERIFY(FileWriter::isTemporaryName(leftOver.front()));
 
     QVERIFY(PlaylistExport::write("a.mp3", m_dir->filePath("list.m3u")).ok());
+    // They go once the save has been told, as work of its own.
+    QVERIFY(FileWriter::waitForWrites(10000));
     QStringList expected = kept + QStringList{"list.m3u"};
     expected.sort();
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
