@@ -6,13 +6,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformtheme.h>
 
 #include <deque>
+#include <utility>
 
 namespace {
 
@@ -46,7 +45,13 @@ QString existingFolder(const QString &dir)
 
 } // namespace
 
-SaveDialog::SaveDialog(QWidget *parent) : QObject(parent) {}
+SaveDialog::SaveDialog(QWidget *parent) : QObject(parent), m_patience(new QTimer(this))
+{
+    // The dialog itself would then stop on the folder that does not answer.
+    m_patience->setSingleShot(true);
+    m_patience->setInterval(1000);
+    connect(m_patience, &QTimer::timeout, this, [this] { openIn(QDir::homePath()); });
+}
 
 QWidget *SaveDialog::parentWidget() const
 {
@@ -61,27 +66,20 @@ QString SaveDialog::extension() const
 
 void SaveDialog::prepare(std::function<void()> ready)
 {
-    const int call = ++m_preparing;
-    auto *watcher = new QFutureWatcher<QString>(this);
-    auto *patience = new QTimer(watcher);
-    patience->setSingleShot(true);
-    const auto answer = [this, call, watcher, patience,
-                         ready = std::move(ready)](const QString &folder) {
-        patience->stop();
-        watcher->disconnect(this);
-        watcher->deleteLater();
-        if (call != m_preparing)
-            return;
-        m_startDir = folder;
-        m_name.clear();
-        ready();
-    };
-    connect(watcher, &QFutureWatcherBase::finished, this,
-            [watcher, answer] { answer(watcher->result()); });
-    // The dialog itself would then stop on the folder that does not answer.
-    connect(patience, &QTimer::timeout, this, [answer] { answer(QDir::homePath()); });
-    patience->start(1000);
-    watcher->setFuture(QtConcurrent::run(DiskPool::instance(), existingFolder, m_initialDir));
+    m_ready = std::move(ready);
+    m_patience->start();
+    m_preparing.start(
+        QString(), [dir = m_initialDir] { return existingFolder(dir); },
+        [this](const QString &folder) { openIn(folder); });
+}
+
+void SaveDialog::openIn(const QString &folder)
+{
+    m_patience->stop();
+    m_preparing.drop();
+    m_startDir = folder;
+    m_name.clear();
+    std::exchange(m_ready, {})();
 }
 
 SaveDialog::Kind SaveDialog::choose(bool platformOffers, bool ownAsked)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diskpool.h"
 #include "savename.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QTimer;
 class QWidget;
 
 // The save dialog, for files of the types it is given: the platform's own where the platform
@@ -99,12 +101,17 @@ private:
     void take(const QString &answer, const QString &folder);
     std::optional<QString> showOwn();
     std::optional<QString> showPlatform();
+    // Opens the next ShowSave in `folder`, with no name, and calls what prepare() was given.
+    void openIn(const QString &folder);
 
     QList<FileType> m_types;
     int m_typeIndex = 0;
     QString m_initialDir;
-    QString m_startDir;  // the folder to open in: what prepare() found, then where the user was
-    QString m_name;      // the name to show typed
-    int m_preparing = 0; // counts the calls of prepare(), so that only the last one answers
+    QString m_startDir; // the folder to open in: what prepare() found, then where the user was
+    QString m_name;     // the name to show typed
+    // Finding the folder for the last call of prepare(), given a second, and what it calls.
+    NewestOnDisk m_preparing{this};
+    QTimer *m_patience;
+    std::function<void()> m_ready;
     SaveName m_chosen;
 };
