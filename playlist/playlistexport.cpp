@@ -132,11 +132,9 @@ QString listed(QString message, const QStringList &lines)
     return message;
 }
 
-// Asks the processor to bring a text's letters into its cache before they are read. The names
+// Asks the processor to bring a text's letters into its cache before they are read: the names
 // of a big selection lie all over memory, in the order their folder was read rather than the
-// order of the lines, so reading each of them waits for memory. Asking a few lines ahead made
-// encoding 32,767 lines twice as fast on one thread (7.5 to 3.2 ms), and took the export's
-// parts side by side from 2.0 to 1.4 ms.
+// order of the lines (docs/performance.md has the figures).
 inline void prefetch(QStringView text)
 {
 #if defined(__GNUC__) || defined(__clang__)
@@ -164,13 +162,9 @@ Outcome encodeLines(qsizetype count, LineAt lineAt, QByteArray *bytes, const QBy
                 .arg(BidiText::isolate(QString::fromLatin1(encoding))));
     }
     // Big playlists are encoded in parts side by side, each part with an encoder of its own,
-    // then joined. A part of a thousand lines takes a tenth of a millisecond, still well above
-    // what starting a pool thread costs; in bigger parts the encoding took as long as writing
-    // the file. (Converting the joined text at once with QString::toUtf8 is no faster for
-    // Arabic names: its vectorised path serves only ASCII, and joining costs as much again.)
-    // Every part writes into its own stretch of one buffer, with room for its longest
-    // encoding; the parts are then moved together in place, so that no memory is taken for a
-    // joined copy (taking fresh memory costs more than the copying).
+    // into its own stretch of one buffer with room for its longest encoding; the parts are then
+    // moved together in place, so that no memory is taken for a joined copy. A part is large
+    // enough to be worth a pool thread (docs/performance.md).
     const int partCount = partsFor(count, 1024);
     // How far ahead the names are fetched: far enough for memory to answer, near enough for
     // them to stay in the cache until they are read.
