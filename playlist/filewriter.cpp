@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -108,13 +107,18 @@ void removeStaleTemporaries(const QString &folder)
     DIR *const dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return;
-    static constexpr char prefix[] = ".korvela-save-";
-    static_assert(sizeof prefix - 1 == std::size_t(temporaryPrefix.size()));
+    // The bytes of the name against the prefix, which is ASCII, before anything is asked.
+    const auto hasPrefix = [](const char *name) {
+        for (const QChar c : temporaryPrefix) {
+            if (*name++ != char(c.unicode()))
+                return false;
+        }
+        return true;
+    };
     const qint64 staleBefore = QDateTime::currentSecsSinceEpoch() - staleAfterSeconds;
     const int fd = ::dirfd(dir);
     while (const dirent *entry = ::readdir(dir)) {
-        if (std::strncmp(entry->d_name, prefix, sizeof prefix - 1) != 0 ||
-            entry->d_type == DT_DIR || entry->d_type == DT_LNK ||
+        if (!hasPrefix(entry->d_name) || entry->d_type == DT_DIR || entry->d_type == DT_LNK ||
             !isTemporaryName(QString::fromLatin1(entry->d_name)))
             continue;
         struct stat file
