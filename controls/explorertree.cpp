@@ -251,15 +251,10 @@ bool isInView(const QTreeWidgetItem *item)
 }
 
 #ifdef Q_OS_LINUX
-// Runs on a worker thread: the places of the volumes the tree lists, from the table of mounts.
+// The places of the volumes the tree lists, from the table of mounts.
 QStringList shownVolumes()
 {
-    QStringList paths;
-    for (const MountTable::Volume &volume : MountTable::parse(MountTable::read())) {
-        if (MountTable::isShown(volume))
-            paths.append(QDir::cleanPath(volume.path));
-    }
-    return paths;
+    return MountTable::shownPaths();
 }
 
 // What a volume answers once asked, on a worker thread: whether it is a folder that can be

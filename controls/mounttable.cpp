@@ -1,5 +1,6 @@
 #include "mounttable.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -68,6 +69,17 @@ QByteArray read()
     // A file of the kernel's that says its size as 0: read to its end.
     QFile table(QString::fromLatin1(path));
     return table.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? table.readAll() : QByteArray();
+}
+
+QStringList shownPaths()
+{
+    QStringList paths;
+    for (const Volume &volume : parse(read())) {
+        const QString path = QDir::cleanPath(volume.path);
+        if (isShown(volume) && !paths.contains(path))
+            paths.append(path);
+    }
+    return paths;
 }
 #endif
 

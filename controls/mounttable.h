@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The volumes that the system has mounted, as its table of mounts names them (on Linux,
 // /proc/self/mountinfo). Nothing here asks a volume anything: a network mount that no longer
@@ -32,6 +33,8 @@ bool isShown(const Volume &volume);
 inline constexpr const char *path = "/proc/self/mountinfo";
 // The table's text as it stands, empty when it cannot be read.
 QByteArray read();
+// The places of the volumes that isShown() takes, from the table as it stands, each once.
+QStringList shownPaths();
 #endif
 
 } // namespace MountTable

@@ -6,6 +6,7 @@
 #include "filepattern.h"
 #include "icons.h"
 #include "linebreaks.h"
+#include "mounttable.h"
 #include "playlistfolder.h"
 #include "savename.h"
 
@@ -36,11 +37,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-#include <mntent.h>
-#include <stdio.h>
-#endif
-
 namespace {
 
 using PlaylistFolder::Listing;
@@ -63,31 +59,6 @@ struct Place
     QString path;
     QStyle::StandardPixmap icon = QStyle::SP_DirIcon;
 };
-
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-// The mounted volumes, read from the kernel's table alone, as the folder tree reads them:
-// nothing here asks a volume anything, so a network mount that no longer answers is listed and
-// stops nothing. Pseudo file systems name no device file; snap packages are squashfs images.
-QStringList mountedVolumes()
-{
-    QStringList volumes;
-    FILE *table = ::setmntent("/proc/self/mounts", "r");
-    if (!table)
-        return volumes;
-    mntent entry{};
-    char buffer[4096];
-    while (::getmntent_r(table, &entry, buffer, sizeof buffer)) {
-        const QByteArrayView device(entry.mnt_fsname);
-        if (!device.startsWith("/dev/") || QByteArrayView(entry.mnt_type) == "squashfs")
-            continue;
-        const QString path = QDir::cleanPath(QFile::decodeName(entry.mnt_dir));
-        if (!volumes.contains(path))
-            volumes.append(path);
-    }
-    ::endmntent(table);
-    return volumes;
-}
-#endif
 
 // The places, found off the UI thread: the user's folders are looked at (one that is not there
 // is left out), the volumes only listed.
@@ -116,8 +87,10 @@ QList<Place> findPlaces()
         const QString root = QDir::toNativeSeparators(drive.absoluteFilePath());
         places.append({root, drive.absoluteFilePath(), QStyle::SP_DriveHDIcon});
     }
-#elif defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    for (const QString &volume : mountedVolumes())
+#elif defined(Q_OS_LINUX)
+    // The volumes the folder tree lists, from the kernel's table alone: nothing asks a volume
+    // anything, so a network mount that no longer answers is listed and stops nothing.
+    for (const QString &volume : MountTable::shownPaths())
         places.append({volume, volume, QStyle::SP_DriveHDIcon});
 #endif
     return places;
