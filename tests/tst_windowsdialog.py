@@ -41,11 +41,13 @@ ROWS = [
     # The dialog puts the type's suffix on the name in its box as the type changes.
     ("a name, then the UTF-8 type chosen",
      [("type", r"{out}\قائمة"), ("keys", ["Tab", "Down"])], "قائمة.m3u8", "utf-8", False),
-    # A name with an extension comes back from the dialog as typed: the suffix is Korvela's,
-    # from the type read back from the dialog.
+    # The type chosen before the name: a name with another extension gets the type's suffix
+    # after it ("Party.mp3" is saved as "Party.mp3.m3u8").
     ("the UTF-8 type chosen, then a name with another extension",
      [("keys", ["Tab", "Down", "shift+Tab"]), ("type", r"{out}\حفلة.mp3")],
      "حفلة.mp3.m3u8", "utf-8", False),
+    # The suffix is that of the first type: only the type read back from the dialog makes the
+    # line relative.
     ("a name, then the portable type chosen",
      [("type", r"{out}\محمول"), ("keys", ["Tab", "Down", "Down"])], "محمول.m3u", "cp1256", True),
 ]
