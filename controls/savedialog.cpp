@@ -193,13 +193,16 @@ std::optional<QString> SaveDialog::showPlatform()
     // The platform's dialog reads the folders itself, off this program's thread. Its own
     // question before replacing a file is left out: the program asks, since the file written
     // may differ from the name chosen ("Party.mp3" is written as "Party.mp3.m3u").
-    const QString answer = QFileDialog::getSaveFileName(
-        parentWidget(), title, start, filters.join(QLatin1String(";;")), &selected,
-        QFileDialog::DontConfirmOverwrite);
+    QString answer = QFileDialog::getSaveFileName(parentWidget(), title, start,
+                                                  filters.join(QLatin1String(";;")), &selected,
+                                                  QFileDialog::DontConfirmOverwrite);
     if (const qsizetype index = filters.indexOf(selected); index >= 0)
         m_typeIndex = int(index);
     if (answer.isEmpty())
         return std::nullopt;
+#ifdef Q_OS_WIN
+    answer = SaveName::withoutAppendedSuffix(answer, suffixes(), u'.' + extension());
+#endif
     // From the path alone: the folder it is in, and its name, to show again after a refusal.
     const QString path = QDir::fromNativeSeparators(answer);
     const qsizetype cut = path.lastIndexOf(u'/');

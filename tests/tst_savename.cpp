@@ -14,6 +14,8 @@ class TestSaveName : public QObject
 private slots:
     void read_data();
     void read();
+    void withoutAppendedSuffix_data();
+    void withoutAppendedSuffix();
 };
 
 void TestSaveName::read_data()
@@ -174,6 +176,48 @@ void TestSaveName::read()
         QCOMPARE(name.target, result);
     if (kind == SaveName::Kind::File)
         QVERIFY(result.endsWith(name.suffix, Qt::CaseInsensitive));
+}
+
+// What Windows' dialog gives back for a name that ends in the other type's suffix, made the name
+// typed again; every other answer is left as it is.
+void TestSaveName::withoutAppendedSuffix_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("the UTF-8 suffix typed, the first type chosen") << "C:/m/list.m3u8.m3u"
+                                                                   << ".m3u"
+                                                                   << "C:/m/list.m3u8";
+    QTest::newRow("the first suffix typed in capitals, the UTF-8 type chosen")
+        << "C:/m/list.M3U.m3u8"
+        << ".m3u8"
+        << "C:/m/list.M3U";
+    QTest::newRow("the suffix added to a name without one") << "C:/m/list.m3u"
+                                                            << ".m3u"
+                                                            << "C:/m/list.m3u";
+    QTest::newRow("another extension keeps the suffix") << "C:/m/Party.mp3.m3u8"
+                                                        << ".m3u8"
+                                                        << "C:/m/Party.mp3.m3u8";
+    QTest::newRow("the chosen suffix twice is as typed") << "C:/m/x.m3u.m3u"
+                                                         << ".m3u"
+                                                         << "C:/m/x.m3u.m3u";
+    QTest::newRow("an answer without the chosen suffix") << "C:/m/list.m3u8"
+                                                         << ".m3u"
+                                                         << "C:/m/list.m3u8";
+    QTest::newRow("only a suffix") << "C:/m/.m3u8.m3u"
+                                   << ".m3u"
+                                   << "C:/m/.m3u8";
+}
+
+void TestSaveName::withoutAppendedSuffix()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, chosen);
+    QFETCH(QString, expected);
+    QCOMPARE(SaveName::withoutAppendedSuffix(
+                 answer, {QStringLiteral(".m3u"), QStringLiteral(".m3u8")}, chosen),
+             expected);
 }
 
 QTEST_GUILESS_MAIN(TestSaveName)

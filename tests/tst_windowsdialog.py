@@ -46,6 +46,13 @@ ROWS = [
     ("the UTF-8 type chosen, then a name with another extension",
      [("keys", ["Tab", "Down", "shift+Tab"]), ("type", r"{out}\حفلة.mp3")],
      "حفلة.mp3.m3u8", "utf-8", False),
+    # A name typed with the other type's suffix is that file, in that suffix's encoding, as in
+    # every dialog: the suffix the dialog appends to it is taken off again.
+    ("the UTF-8 suffix typed, the first type",
+     [("type", r"{out}\قائمة.m3u8")], "قائمة.m3u8", "utf-8", False),
+    ("the UTF-8 type chosen, then a name with the first type's suffix",
+     [("keys", ["Tab", "Down", "shift+Tab"]), ("type", r"{out}\حفلة.m3u")],
+     "حفلة.m3u", "cp1256", False),
     # The suffix is that of the first type: only the type read back from the dialog makes the
     # line relative.
     ("a name, then the portable type chosen",

@@ -71,6 +71,21 @@ QString SaveName::withSuffix(const QString &name, const QStringList &suffixes,
     return found.isEmpty() ? name + chosenSuffix : name;
 }
 
+QString SaveName::withoutAppendedSuffix(const QString &answer, const QStringList &suffixes,
+                                        const QString &chosenSuffix)
+{
+    if (!answer.endsWith(chosenSuffix, Qt::CaseInsensitive))
+        return answer;
+    const QString typed = answer.chopped(chosenSuffix.size());
+    for (const QString &other : suffixes) {
+        // "list.m3u.m3u" is never the dialog's doing: it leaves a name with the chosen suffix be.
+        if (other.compare(chosenSuffix, Qt::CaseInsensitive) != 0 &&
+            typed.endsWith(other, Qt::CaseInsensitive))
+            return typed;
+    }
+    return answer;
+}
+
 SaveName SaveName::read(const QString &typed, const QString &folder, const QStringList &suffixes,
                         const QString &chosenSuffix)
 {

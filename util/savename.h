@@ -53,4 +53,11 @@ struct SaveName
     // given, is set to the suffix the result ends in.
     static QString withSuffix(const QString &name, const QStringList &suffixes,
                               const QString &chosenSuffix, QString *suffix = nullptr);
+
+    // Windows' save dialog appends the chosen type's suffix to a name that ends in another of
+    // the types' suffixes ("list.m3u8" typed with the .m3u type comes back as "list.m3u8.m3u"):
+    // `answer` without that appended suffix, so that the name typed decides here as it does in
+    // every other dialog. Any other answer comes back as it is.
+    static QString withoutAppendedSuffix(const QString &answer, const QStringList &suffixes,
+                                         const QString &chosenSuffix);
 };
