@@ -162,7 +162,7 @@ bool FolderReader::isHidden() const
         return false;
     if (reading.shortcut)
         return reading.shortcut->isHidden();
-    return reading.data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
+    return (reading.data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
 }
 
 FolderReader::Kind FolderReader::kind() const
@@ -176,7 +176,8 @@ FolderReader::Kind FolderReader::kind() const
             return Kind::Other;
         return target.isDir() ? Kind::Folder : target.isFile() ? Kind::File : Kind::Other;
     }
-    return reading.data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? Kind::Folder : Kind::File;
+    return (reading.data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::Folder
+                                                                           : Kind::File;
 }
 
 #else
