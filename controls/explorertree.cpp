@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSet>
 #include <QStorageInfo>
 #include <QStringDecoder>
@@ -336,6 +337,9 @@ ExplorerTree::ExplorerTree(QWidget *parent) : QTreeWidget(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     connect(this, &QTreeWidget::itemExpanded, this, &ExplorerTree::loadChildren);
+    // The wheel, or a scroll bar dragged or clicked: the user has moved the tree.
+    for (const QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()})
+        connect(bar, &QAbstractSlider::actionTriggered, this, [this] { m_keepInSight = false; });
     addStandardFolders();
 }
 
@@ -434,9 +438,24 @@ void ExplorerTree::selectPath(const QString &path)
     }
     for (QTreeWidgetItem *parent = found->parent(); parent; parent = parent->parent())
         parent->setExpanded(true);
-    m_shown = indexFromItem(found);
-    setCurrentItem(found);
-    scrollToItem(found);
+    showAndKeepInSight(found);
+}
+
+void ExplorerTree::showAndKeepInSight(QTreeWidgetItem *item)
+{
+    m_shown = indexFromItem(item);
+    setCurrentItem(item);
+    scrollToItem(item);
+    m_keepInSight = true;
+}
+
+void ExplorerTree::resizeEvent(QResizeEvent *event)
+{
+    QTreeWidget::resizeEvent(event);
+    // A horizontal scroll bar that comes after the tree scrolled to the folder shown (a longer
+    // name read, the icons drawn) takes its room from the view, and would cover that folder.
+    if (m_keepInSight && currentItem())
+        scrollToItem(currentItem());
 }
 
 void ExplorerTree::revealPath(const QString &path)
@@ -467,9 +486,7 @@ void ExplorerTree::revealFrom(QTreeWidgetItem *item)
     const QString here = comparablePath(pathOf(item));
     if (here == m_revealing) {
         m_revealing.clear();
-        m_shown = indexFromItem(item);
-        setCurrentItem(item);
-        scrollToItem(item);
+        showAndKeepInSight(item);
         return;
     }
     const bool read = item->data(0, StateRole).toInt() == Read &&
@@ -496,6 +513,7 @@ void ExplorerTree::revealFrom(QTreeWidgetItem *item)
 void ExplorerTree::keyPressEvent(QKeyEvent *event)
 {
     m_revealing.clear();
+    m_keepInSight = false;
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         event->accept();
@@ -509,6 +527,7 @@ void ExplorerTree::keyPressEvent(QKeyEvent *event)
 void ExplorerTree::mousePressEvent(QMouseEvent *event)
 {
     m_revealing.clear();
+    m_keepInSight = false;
     // Decided before the view reacts: selecting may scroll the name away from the pointer.
     m_pressedName = QPersistentModelIndex();
     if (event->button() == Qt::LeftButton) {

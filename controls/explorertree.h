@@ -80,6 +80,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void focusInEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void selectionChanged(const QItemSelection &selected,
                           const QItemSelection &deselected) override;
 
@@ -90,6 +91,9 @@ private:
     // Goes on opening the tree towards the folder being revealed from `item`, an entry on the
     // way whose subfolders are shown.
     void revealFrom(QTreeWidgetItem *item);
+    // Makes `item` the folder shown, current and in sight, and keeps it in sight until the user
+    // moves the tree.
+    void showAndKeepInSight(QTreeWidgetItem *item);
     QTreeWidgetItem *makeFolderItem(const QString &path, const QString &label) const;
     QTreeWidgetItem *makeUnnamedItem(const QString &label) const;
     void raiseDirChanged(const QTreeWidgetItem *item);
@@ -112,6 +116,7 @@ private:
     QString m_revealing;
     QPersistentModelIndex m_revealAt;
     bool m_takingFocus = false;
+    bool m_keepInSight = false;
     bool m_lookingAtVolumes = false;
     bool m_lookAgain = false;
     int m_mountTable = -1; // the table of mounts, watched for changes (Linux)

@@ -41,69 +41,8 @@ phase() {
     echo "--- $* ($((SECONDS - started)) s)"
 }
 
-# The machine's Debian entries for the release, its updates and its security updates, as
-# deb822 stanzas, from the one-line and the deb822 files alike.
-debian_entries() {
-    local files=() f
-    [ -f /etc/apt/sources.list ] && files+=(/etc/apt/sources.list)
-    for f in /etc/apt/sources.list.d/*.list; do [ -f "$f" ] && files+=("$f"); done
-    for f in "${files[@]}"; do
-        awk -v release="$release" '
-          function ours(s) { return s ~ ("^" release "(-updates|-security)?$") }
-          /^[ \t]*deb[ \t]/ {
-            sub(/#.*/, ""); signed = ""; n = 2
-            if ($2 ~ /^\[/) {
-              for (; n <= NF; n++) {
-                opt = $n; gsub(/[\[\]]/, "", opt)
-                if (opt ~ /^signed-by=/) signed = substr(opt, 11)
-                if ($n ~ /\]$/) { n++; break }
-              }
-            }
-            uri = $n; suite = $(n + 1); comps = ""
-            for (i = n + 2; i <= NF; i++) comps = comps (comps == "" ? "" : " ") $i
-            if (!ours(suite) || comps == "") next
-            print "Types: deb"; print "URIs: " uri; print "Suites: " suite
-            print "Components: " comps
-            if (signed != "") print "Signed-By: " signed
-            print ""
-          }' "$f"
-    done
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$f" ] || continue
-        awk -v release="$release" '
-          function ours(s) { return s ~ ("^" release "(-updates|-security)?$") }
-          function flush(   i, n, list, kept) {
-            if (types ~ /(^|[ \t])deb([ \t]|$)/ && tolower(enabled) != "no" && uris != "") {
-              n = split(suites, list, /[ \t]+/); kept = ""
-              for (i = 1; i <= n; i++)
-                if (ours(list[i])) kept = kept (kept == "" ? "" : " ") list[i]
-              if (kept != "") {
-                print "Types: deb"; print "URIs: " uris; print "Suites: " kept
-                if (comps != "") print "Components: " comps
-                if (signed != "") print "Signed-By: " signed
-                print ""
-              }
-            }
-            types = uris = suites = comps = signed = field = ""; enabled = "yes"
-          }
-          BEGIN { enabled = "yes" }
-          /^#/ { next }
-          /^[ \t]*$/ { flush(); next }
-          /^[ \t]/ { if (field == "signed-by") signed = signed "\n" $0; next }
-          {
-            p = index($0, ":"); field = tolower(substr($0, 1, p - 1)); value = substr($0, p + 1)
-            gsub(/^[ \t]+|[ \t]+$/, "", value)
-            if (field == "types") types = value
-            else if (field == "uris") uris = value
-            else if (field == "suites") suites = value
-            else if (field == "components") comps = value
-            else if (field == "signed-by") signed = value
-            else if (field == "enabled") enabled = value
-          }
-          END { flush() }' "$f"
-    done
-}
-entries=$(debian_entries)
+# The machine's Debian entries for the release, its updates and its security updates.
+entries=$("$(dirname "$0")/../windows/debian-entries.sh" "$release" deb)
 # debootstrap takes the first address that serves the release itself.
 mirror=$(printf '%s\n' "$entries" | awk -v release="$release" '
     /^URIs:/ { split($0, u, " "); uri = u[2] }

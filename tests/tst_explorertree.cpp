@@ -112,6 +112,7 @@ private slots:
     void folderWhoseNameIsNotTextIsShownAndCannotBeOpened();
     void revealPathOpensTheTreeDownToTheFolder_data();
     void revealPathOpensTheTreeDownToTheFolder();
+    void revealedFolderStaysInSightWhenAScrollBarComes();
     void placeholderClickKeepsThePath();
     void selectPath_data();
     void selectPath();
@@ -904,6 +905,42 @@ void TestExplorerTree::revealPathOpensTheTreeDownToTheFolder()
         QVERIFY(childNamed(m_top, "locked")->isExpanded());
         QCOMPARE(ExplorerTree::pathOf(m_tree->currentItem()), native(fixture(path)));
     }
+}
+
+// The folder revealed stays in sight, whole, when a horizontal scroll bar comes after the tree
+// scrolled to it (a longer name, or the icons drawn later, widen the tree) and takes room from
+// the view; once the user has moved, the tree stays where the user took it.
+void TestExplorerTree::revealedFolderStaysInSightWhenAScrollBarComes()
+{
+    const QDir dir(m_dir->path());
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(dir.mkpath(QStringLiteral("y%1").arg(i, 2, 10, QChar(u'0'))));
+    QVERIFY(dir.mkpath(QStringLiteral("zz/start")));
+    const auto inSight = [this](const QTreeWidgetItem *item) {
+        const QRect row = m_tree->visualItemRect(item);
+        return row.top() >= 0 && row.bottom() < m_tree->viewport()->height();
+    };
+    m_tree->revealPath(native(fixture("zz/start")));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_tree->isRevealing(), 5000);
+    QVERIFY(DiskPool::instance()->waitForDone(5000));
+    QCoreApplication::processEvents();
+    QTreeWidgetItem *start = m_tree->currentItem();
+    QCOMPARE(start->text(0), QStringLiteral("start"));
+    QVERIFY(!m_tree->horizontalScrollBar()->isVisible());
+    QVERIFY(inSight(start));
+
+    // A name in sight grows longer than the tree is wide.
+    childNamed(m_top, "y39")->setText(0, QStringLiteral("a long name ").repeated(20));
+    QTRY_VERIFY_WITH_TIMEOUT(m_tree->horizontalScrollBar()->isVisible(), 1000);
+    QCoreApplication::processEvents();
+    QVERIFY(inSight(start));
+
+    // The user scrolls the folder out of sight: a change of size leaves the view there.
+    m_tree->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    QVERIFY(!inSight(start));
+    m_tree->resize(m_tree->width(), m_tree->height() - 40);
+    QCoreApplication::processEvents();
+    QVERIFY(!inSight(start));
 }
 
 // An entry that stands for no folder: the signal comes, Path stays.

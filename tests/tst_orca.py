@@ -161,6 +161,13 @@ def walk(speech, env, korvela, existing):
     # folders and is closed.
     check(speech.wait_for("Korvela frame", "المجلدات tree", "collapsed", seconds=15),
           f"the main window was not announced: {speech.since_mark()}")
+    # The first Down moves to the next entry, the root folder, and says it; Up then says the
+    # start folder again, which it would not if Down had stayed where it was.
+    start = os.path.basename(os.path.dirname(os.path.dirname(existing)))
+    if step(speech, env, ["Down"], ["/ collapsed"], "the first Down in the folder tree"):
+        check(start not in said_since_mark(speech),
+              f"the first Down in the tree did not move: {speech.since_mark()}")
+    step(speech, env, ["Up"], [start], "Up back to the start folder")
     step(speech, env, ["Right"], ["expanded"], "Right on the home folder")
     step(speech, env, ["Left"], ["collapsed"], "Left on the home folder")
     step(speech, env, ["Return"], ["عدد الملفات في المجلد:"], "Enter on the home folder")

@@ -68,7 +68,10 @@ void TestPlaylistFolder::listsFoldersAndPlaylists()
     QVERIFY(QFile::link(dir.filePath("b.m3u"), dir.filePath("to b.m3u")));
     QVERIFY(QFile::link(dir.filePath("gone"), dir.filePath("broken.m3u")));
     QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("pipe.m3u")).constData(), 0600) == 0);
-    QVERIFY(TestFiles::createRaw(QFile::encodeName(dir.path()) + "/bad\xff.m3u"));
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/bad\xff.m3u";
+    QVERIFY(TestFiles::createRaw(raw));
+    // Qt cannot name it to remove it with the folder.
+    const auto removeRaw = qScopeGuard([&raw] { ::unlink(raw.constData()); });
     folders = QStringList{"folder.m3u", "rock", "to rock", "أغاني"};
     playlists = QStringList{"b.m3u", "c.m3u8", "Party.M3U", "to b.m3u"};
 #endif

@@ -63,67 +63,7 @@ src_root=$cache/src
 . /etc/os-release
 mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$src_root"
 
-derive_deb_src() { # prints deb822 deb-src stanzas for the deb entries of this release
-  local files=()
-  [ -f /etc/apt/sources.list ] && files+=(/etc/apt/sources.list)
-  for f in /etc/apt/sources.list.d/*.list; do [ -f "$f" ] && files+=("$f"); done
-  for f in "${files[@]}"; do
-    awk -v release="$VERSION_CODENAME" '
-      function ours(s) { return s == release || index(s, release "-") == 1 || index(s, release "/") == 1 }
-      /^[ \t]*deb[ \t]/ {
-        sub(/#.*/, ""); signed = ""; n = 2
-        if ($2 ~ /^\[/) { # options: [key=value ...]
-          for (; n <= NF; n++) {
-            opt = $n; gsub(/[\[\]]/, "", opt)
-            if (opt ~ /^signed-by=/) signed = substr(opt, 11)
-            if ($n ~ /\]$/) { n++; break }
-          }
-        }
-        uri = $n; suite = $(n + 1); comps = ""
-        for (i = n + 2; i <= NF; i++) comps = comps (comps == "" ? "" : " ") $i
-        if (!ours(suite) || comps == "") next
-        print "Types: deb-src"; print "URIs: " uri; print "Suites: " suite
-        print "Components: " comps
-        if (signed != "") print "Signed-By: " signed
-        print ""
-      }' "$f"
-  done
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    awk -v release="$VERSION_CODENAME" '
-      function ours(s) { return s == release || index(s, release "-") == 1 || index(s, release "/") == 1 }
-      function flush(   i, n, list, kept) {
-        if (types ~ /(^|[ \t])deb([ \t]|$)/ && tolower(enabled) != "no" && uris != "") {
-          n = split(suites, list, /[ \t]+/); kept = ""
-          for (i = 1; i <= n; i++) if (ours(list[i])) kept = kept (kept == "" ? "" : " ") list[i]
-          if (kept != "") {
-            print "Types: deb-src"; print "URIs: " uris; print "Suites: " kept
-            if (comps != "") print "Components: " comps
-            if (signed != "") print "Signed-By: " signed
-            print ""
-          }
-        }
-        types = uris = suites = comps = signed = field = ""; enabled = "yes"
-      }
-      BEGIN { enabled = "yes" }
-      /^#/ { next }
-      /^[ \t]*$/ { flush(); next }
-      /^[ \t]/ { if (field == "signed-by") signed = signed "\n" $0; next }
-      {
-        p = index($0, ":"); field = tolower(substr($0, 1, p - 1)); value = substr($0, p + 1)
-        gsub(/^[ \t]+|[ \t]+$/, "", value)
-        if (field == "types") types = value
-        else if (field == "uris") uris = value
-        else if (field == "suites") suites = value
-        else if (field == "components") comps = value
-        else if (field == "signed-by") signed = value
-        else if (field == "enabled") enabled = value
-      }
-      END { flush() }' "$f"
-  done
-}
-
-derive_deb_src >"$apt_dir/sources.list.d/debian-src.sources"
+"$here/debian-entries.sh" "$VERSION_CODENAME" deb-src >"$apt_dir/sources.list.d/debian-src.sources"
 if ! grep -q '^Types: deb-src' "$apt_dir/sources.list.d/debian-src.sources"; then
   echo "No Debian $VERSION_CODENAME entry in /etc/apt/sources.list(.d) to take the source from." >&2
   exit 1
