@@ -3,13 +3,13 @@
 #include "accessiblecontrols.h"
 #include "deferredicon.h"
 #include "diskpool.h"
+#include "folderreader.h"
 #include "mounttable.h"
 #include "namecollator.h"
 #include "ownpictures.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -24,12 +24,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
-#include <cerrno>
 
-#ifdef Q_OS_UNIX
-#include <dirent.h>
-#include <sys/stat.h>
-#endif
 #ifdef Q_OS_LINUX
 #include <QSocketNotifier>
 
@@ -117,56 +112,39 @@ Subfolder decodedFolder(QByteArrayView bytes)
     }
     return folder;
 }
-
-// Whether the entry is a folder the tree shows: a folder, or a link to one. The type comes with
-// the entry where the file system gives it; only where it does not (DT_UNKNOWN), or for a
-// link, is the entry looked at.
-bool isShownFolder(DIR *dir, const dirent *entry)
-{
-    if (entry->d_name[0] == '.') // hidden, and the folder itself and its parent
-        return false;
-    if (entry->d_type == DT_DIR)
-        return true;
-    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
-        return false;
-    struct stat status
-    {};
-    return ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
-}
 #endif
+
+// Whether the entry is a folder the tree shows: a folder, or a link to one, not hidden.
+bool isShownFolder(const FolderReader &entries)
+{
+    return !entries.isHidden() && entries.kind() == FolderReader::Kind::Folder;
+}
 
 // Runs on a worker thread. Only the folder's own entries are read, so a link that leads back
 // to a parent costs one more level when the user expands it, never a loop.
 Subfolders readSubfolders(const QString &folder)
 {
     Subfolders result;
-#ifdef Q_OS_UNIX
-    // Read here rather than through Qt, which passes over the names whose bytes are not text and
-    // takes a reading that fails part of the way for the folder's end.
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return result;
-    for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir);
-        if (!entry) {
-            if (errno != 0)
-                result.error = qt_error_string(errno);
-            break;
-        }
-        if (isShownFolder(dir, entry))
-            result.folders.append(decodedFolder(QByteArrayView(entry->d_name)));
-    }
-    ::closedir(dir);
-    result.read = true;
-#else
+#ifndef Q_OS_UNIX
     if (!QFileInfo(folder).isDir())
         return result;
-    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext())
-        result.folders.append({it.nextFileInfo().fileName(), true});
-    result.read = true;
 #endif
+    FolderReader entries(folder);
+    if (!entries.isOpen())
+        return result;
+    while (entries.next()) {
+        if (!isShownFolder(entries))
+            continue;
+#ifdef Q_OS_UNIX
+        // Decoded here rather than by Qt, which passes over the names whose bytes are not text.
+        result.folders.append(decodedFolder(entries.name()));
+#else
+        result.folders.append({entries.name(), true});
+#endif
+    }
+    if (entries.error() != 0)
+        result.error = qt_error_string(entries.error());
+    result.read = true;
     const QCollator collator = nameCollator(true);
     const auto before = nameOrder(collator);
     std::sort(result.folders.begin(), result.folders.end(),
@@ -174,23 +152,17 @@ Subfolders readSubfolders(const QString &folder)
     return result;
 }
 
-// Whether the folder holds a folder that the tree would show; read only until the first one.
+// Whether the folder holds a folder that the tree would show; read only until the first one. A
+// reading that breaks off before one is found may have missed some: the folder keeps its arrow,
+// and expanding it says why it cannot be read.
 bool holdsFolders(const QString &folder)
 {
-#ifdef Q_OS_UNIX
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return false;
-    bool found = false;
-    while (const dirent *entry = ::readdir(dir)) {
-        if ((found = isShownFolder(dir, entry)))
-            break;
+    FolderReader entries(folder);
+    while (entries.next()) {
+        if (isShownFolder(entries))
+            return true;
     }
-    ::closedir(dir);
-    return found;
-#else
-    return QDirIterator(folder, QDir::Dirs | QDir::NoDotAndDotDot).hasNext();
-#endif
+    return entries.isOpen() && entries.error() != 0;
 }
 
 // Runs on a worker thread, once the subfolders are shown: those of them that hold folders the

@@ -3,12 +3,12 @@
 #include "accessiblecontrols.h"
 #include "biditext.h"
 #include "diskpool.h"
+#include "folderreader.h"
 #include "namecollator.h"
 #include "parallel.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPromise>
@@ -17,12 +17,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 #ifdef Q_OS_UNIX
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #endif
 
@@ -79,36 +76,25 @@ QStringList firstInOrder(const QStringList &names, qsizetype limit)
     return sorted;
 }
 
-#ifdef Q_OS_UNIX
 // Why reading a folder's entries failed, from the system's error number: its own words, set
 // apart in the direction of their first letter, after a reason in Arabic where one is known.
 QString readFailure(const QString &folder, int error)
 {
     QString reason;
-    switch (error) {
-    case EIO:
+    switch (FolderReader::failureOf(error)) {
+    case FolderReader::Failure::Disk:
         reason = QStringLiteral("خطأ في القراءة من القرص");
         break;
-    case EACCES:
-    case EPERM:
+    case FolderReader::Failure::Denied:
         reason = QStringLiteral("لا يوجد إذن بقراءته");
         break;
-    case ENOENT:
+    case FolderReader::Failure::Gone:
         reason = QStringLiteral("لم يعد موجوداً");
         break;
-#ifdef ENOTCONN
-    case ENOTCONN:
-#endif
-#ifdef ESTALE
-    case ESTALE:
-#endif
-#ifdef EHOSTDOWN
-    case EHOSTDOWN:
-#endif
-    case ETIMEDOUT:
+    case FolderReader::Failure::Disconnected:
         reason = QStringLiteral("انقطع الاتصال بالقرص أو بالخادم الذي يحمله");
         break;
-    default:
+    case FolderReader::Failure::Other:
         break;
     }
     const QString system =
@@ -117,7 +103,6 @@ QString readFailure(const QString &folder, int error)
     return QStringLiteral("تعذّرت قراءة المجلد «%1»: %2")
         .arg(BidiText::isolate(QDir::toNativeSeparators(folder)), reason);
 }
-#endif
 
 // How many entries a reading passes between two looks at whether it is still wanted.
 constexpr int entriesBetweenLooks = 1024;
@@ -136,70 +121,40 @@ FolderListing readFolder(const QString &folder, const FilePattern &pattern, Stop
         return listing;
 
     QStringList names;
-#ifdef Q_OS_UNIX
-    // Read here rather than through Qt, which passes over the names whose bytes are not text in
-    // the system's encoding (those are counted, as far as their readable characters match), and
-    // which takes a reading that fails part-way for the end of the folder.
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
+    FolderReader entries(folder);
+    if (!entries.isOpen())
         return listing;
     int untilLook = entriesBetweenLooks;
-    for (;;) {
+    while (entries.next()) {
         if (--untilLook == 0) {
             untilLook = entriesBetweenLooks;
-            if (stopped()) {
-                ::closedir(dir);
+            if (stopped())
                 return listing;
-            }
         }
-        errno = 0;
-        const dirent *entry = ::readdir(dir);
-        if (!entry) {
-            // The end of the folder, or a failure: a listing cut short is not the folder's.
-            const int error = errno;
-            ::closedir(dir);
-            if (error != 0) {
-                listing.error = readFailure(folder, error);
-                return listing;
-            }
-            break;
-        }
-        const QByteArrayView bytes(entry->d_name);
-        if (bytes.startsWith('.')) // hidden, and the folder itself and its parent
+        if (entries.isHidden())
             continue;
+#ifdef Q_OS_UNIX
+        // Decoded here rather than by Qt, which passes over the names whose bytes are not text in
+        // the system's encoding (those are counted, as far as their readable characters match).
         bool isText = false;
-        QString name = decodedName(bytes, &isText);
-        if (!pattern.matches(name))
-            continue;
-        // Only an entry whose type the file system does not give, or a link, is looked at.
-        bool file = entry->d_type == DT_REG;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat status
-            {};
-            file =
-                ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
-        }
-        if (!file)
+        QString name = decodedName(entries.name(), &isText);
+#else
+        const bool isText = true;
+        QString name = entries.name();
+#endif
+        // Only an entry whose type the system does not give with its name is looked at.
+        if (!pattern.matches(name) || entries.kind() != FolderReader::Kind::File)
             continue;
         if (isText)
             names.append(std::move(name));
         else
             ++listing.unreadable;
     }
-#else
-    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot);
-    int untilLook = entriesBetweenLooks;
-    while (it.hasNext()) {
-        if (--untilLook == 0) {
-            untilLook = entriesBetweenLooks;
-            if (stopped())
-                return listing;
-        }
-        QString name = it.nextFileInfo().fileName();
-        if (pattern.matches(name))
-            names.append(std::move(name));
+    // The end of the folder, or a failure: a listing cut short is not the folder's.
+    if (entries.error() != 0) {
+        listing.error = readFailure(folder, entries.error());
+        return listing;
     }
-#endif
     if (stopped())
         return listing;
 

@@ -1,21 +1,15 @@
 #include "playlistfolder.h"
 
+#include "folderreader.h"
 #include "namecollator.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#endif
 
 namespace PlaylistFolder {
 
@@ -39,12 +33,14 @@ void sortNames(Listing &listing)
     std::sort(listing.playlists.begin(), listing.playlists.end(), nameOrder(collator));
 }
 
-#ifdef Q_OS_UNIX
 Listing::Outcome outcomeOf(int error)
 {
-    return error == EACCES || error == EPERM ? Listing::Outcome::Denied : Listing::Outcome::Failed;
+    return FolderReader::failureOf(error) == FolderReader::Failure::Denied
+               ? Listing::Outcome::Denied
+               : Listing::Outcome::Failed;
 }
 
+#ifdef Q_OS_UNIX
 // The name as text, or a null text when its bytes are not text in the system's encoding.
 QString textOf(const char *bytes)
 {
@@ -64,52 +60,7 @@ Listing read(const QString &folder, const QStringList &extensions)
     QList<QByteArray> suffixes;
     for (const QString &extension : extensions)
         suffixes.append(QFile::encodeName(extension));
-#ifdef Q_OS_UNIX
-    // readdir itself: its entries carry their types, where Qt's iterator looks at every entry
-    // (a stat each) though the dialog shows only folders and a few files.
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) {
-        listing.error = errno;
-        listing.outcome = outcomeOf(listing.error);
-        return listing;
-    }
-    for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir);
-        if (!entry) {
-            listing.error = errno;
-            break;
-        }
-        const QByteArrayView name(entry->d_name);
-        if (name.startsWith('.')) // hidden, and the folder itself and its parent
-            continue;
-        const bool playlistName = hasExtension(name, suffixes);
-        int type = entry->d_type;
-        if (type == DT_LNK || type == DT_UNKNOWN) {
-            // A link counts as what it leads to; one that leads nowhere is left out.
-            struct stat status
-            {};
-            type = DT_UNKNOWN;
-            if (::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0)
-                type = S_ISDIR(status.st_mode)   ? int(DT_DIR)
-                       : S_ISREG(status.st_mode) ? int(DT_REG)
-                                                 : type;
-        }
-        if (type != DT_DIR && !(type == DT_REG && playlistName))
-            continue;
-        QString text = textOf(entry->d_name);
-        if (text.isNull())
-            continue;
-        (type == DT_DIR ? listing.folders : listing.playlists).append(std::move(text));
-    }
-    ::closedir(dir);
-    if (listing.error != 0) {
-        listing.folders.clear();
-        listing.playlists.clear();
-        listing.outcome = outcomeOf(listing.error);
-        return listing;
-    }
-#else
+#ifndef Q_OS_UNIX
     const QFileInfo info(folder);
     if (!info.isDir()) {
         listing.error = ENOENT;
@@ -119,17 +70,42 @@ Listing read(const QString &folder, const QStringList &extensions)
         listing.outcome = Listing::Outcome::Denied;
         return listing;
     }
-    // On Windows the iterator's entries come with their attributes, found with their names.
-    QDirIterator entries(folder, QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
-    while (entries.hasNext()) {
-        entries.next();
-        const QString name = entries.fileName();
-        const bool playlistName = hasExtension(QFile::encodeName(name), suffixes);
-        if (!playlistName && !entries.fileInfo().isDir())
-            continue;
-        (entries.fileInfo().isDir() ? listing.folders : listing.playlists).append(name);
-    }
 #endif
+    // The entries as the system gives them, with their types, where Qt's iterator would look at
+    // every entry (a stat each on Unix) though the dialog shows only folders and a few files.
+    FolderReader entries(folder);
+    while (entries.next()) {
+        if (entries.isHidden())
+            continue;
+#ifdef Q_OS_UNIX
+        const QByteArrayView name = entries.name();
+        const bool playlistName = hasExtension(name, suffixes);
+#else
+        const QString name = entries.name();
+        const bool playlistName = hasExtension(QFile::encodeName(name), suffixes);
+#endif
+        // A link counts as what it leads to; one that leads nowhere is left out.
+        const FolderReader::Kind kind = entries.kind();
+        if (kind != FolderReader::Kind::Folder &&
+            !(kind == FolderReader::Kind::File && playlistName))
+            continue;
+#ifdef Q_OS_UNIX
+        QString text = textOf(name.data());
+        if (text.isNull())
+            continue;
+#else
+        QString text = name;
+#endif
+        (kind == FolderReader::Kind::Folder ? listing.folders : listing.playlists)
+            .append(std::move(text));
+    }
+    listing.error = entries.error();
+    if (listing.error != 0) {
+        listing.folders.clear();
+        listing.playlists.clear();
+        listing.outcome = outcomeOf(listing.error);
+        return listing;
+    }
     sortNames(listing);
     listing.outcome = Listing::Outcome::Read;
     return listing;

@@ -91,6 +91,7 @@ private slots:
     void mountTableLinesListedOrNot();
     void volumeMountedAndUnmountedWhileShown();
     void childrenAreVisibleFoldersSortedByName();
+    void entriesOfEveryKindAreListedAsQtListsThem();
     void expandingAgainMergesWhatChanged();
     void goneSelectedEntryLeavesNothingSelected();
     void expandedAgainWhileReading();
@@ -398,6 +399,41 @@ void TestExplorerTree::childrenAreVisibleFoldersSortedByName()
 
 // Entries that remain are the same items: what is open inside them, the current entry and the
 // selection stay as they were. A subfolder shown open inside is read again with it.
+// Entries of every kind the system has (hidden and system folders, links, shortcuts, a
+// folder named like a shortcut): the subfolders, and which of them have an expand arrow, are
+// those that Qt's iterator gave with QDir's default filters, which the tree read through
+// before, on each platform.
+void TestExplorerTree::entriesOfEveryKindAreListedAsQtListsThem()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(TestFiles::makeEntriesOfEveryKind(folder.path()));
+    QVERIFY(QDir(folder.filePath("folder")).mkdir("inside"));
+    QTreeWidgetItem *top = m_tree->addTopLevelFolder(folder.path(), QStringLiteral("every kind"));
+    QSignalSpy lookedInto(m_tree.get(), &ExplorerTree::subfoldersLookedInto);
+    QVERIFY(expand(top));
+    QTRY_VERIFY_WITH_TIMEOUT(lookedInto.contains({native(folder.path())}), 5000);
+
+    QStringList shown;
+    QStringList withArrows;
+    for (int row = 0; row < top->childCount(); ++row) {
+        shown.append(top->child(row)->text(0));
+        if (top->child(row)->childCount() > 0)
+            withArrows.append(shown.last());
+    }
+    std::sort(shown.begin(), shown.end());
+    std::sort(withArrows.begin(), withArrows.end());
+    const QStringList folders = TestFiles::namesQtLists(folder.path(), QDir::Dirs);
+    QStringList holding;
+    for (const QString &name : folders) {
+        if (!TestFiles::namesQtLists(folder.filePath(name), QDir::Dirs).isEmpty())
+            holding.append(name);
+    }
+    QVERIFY(withArrows.contains(QStringLiteral("folder")));
+    QCOMPARE(shown, folders);
+    QCOMPARE(withArrows, holding);
+}
+
 void TestExplorerTree::expandingAgainMergesWhatChanged()
 {
     QVERIFY(expand(m_top));
@@ -516,14 +552,20 @@ void TestExplorerTree::unreadableFolderShowsNoChildren()
 
 void TestExplorerTree::subfoldersAsTheFileSystemGivesThem_data()
 {
-    QTest::addColumn<QString>("fault");  // for the fixture, in the stand-in's terms
+    QTest::addColumn<QString>("fault");  // in the stand-in's terms
+    QTest::addColumn<QString>("where");  // the fixture's subfolder it is put in, or the fixture
     QTest::addColumn<bool>("readFirst"); // read once without the fault, then with it
     QTest::addColumn<bool>("fails");
 
-    QTest::newRow("entries with their types") << "" << false << false;
-    QTest::newRow("entries without types (DT_UNKNOWN)") << "untyped" << false << false;
-    QTest::newRow("reading fails part of the way") << "readdir:EIO:4" << false << true;
-    QTest::newRow("reading again fails: the entries stay") << "readdir:EIO:4" << true << true;
+    const QString itself; // the fixture itself
+    QTest::newRow("entries with their types") << QString() << itself << false << false;
+    QTest::newRow("entries without types (DT_UNKNOWN)") << "untyped" << itself << false << false;
+    QTest::newRow("reading fails part of the way") << "readdir:EIO:4" << itself << false << true;
+    QTest::newRow("reading again fails: the entries stay")
+        << "readdir:EIO:4" << itself << true << true;
+    // Whether it holds folders is not known: it can still be expanded, and then says why.
+    QTest::newRow("a subfolder's reading fails: it keeps its arrow")
+        << "readdir:EIO:2" << QString("alpha") << false << false;
 }
 
 // A file system whose entries carry no type lists the same folders, with the same expand
@@ -533,6 +575,7 @@ void TestExplorerTree::subfoldersAsTheFileSystemGivesThem()
 {
 #ifdef Q_OS_LINUX
     QFETCH(QString, fault);
+    QFETCH(QString, where);
     QFETCH(bool, readFirst);
     QFETCH(bool, fails);
     const QStringList all = listed({"alpha", "Beta", "folder 2", "folder 10", "locked", "loop"});
@@ -542,7 +585,9 @@ void TestExplorerTree::subfoldersAsTheFileSystemGivesThem()
     }
     const auto noFaults = qScopeGuard([] { qunsetenv("KORVELA_FAULTS"); });
     if (!fault.isEmpty())
-        qputenv("KORVELA_FAULTS", QFile::encodeName(m_dir->path()) + '=' + fault.toUtf8());
+        qputenv("KORVELA_FAULTS",
+                QFile::encodeName(where.isEmpty() ? m_dir->path() : fixture(where)) + '=' +
+                    fault.toUtf8());
 
     QSignalSpy lookedInto(m_tree.get(), &ExplorerTree::subfoldersLookedInto);
     QVERIFY(expand(m_top));
@@ -557,7 +602,7 @@ void TestExplorerTree::subfoldersAsTheFileSystemGivesThem()
     QTRY_VERIFY_WITH_TIMEOUT(lookedInto.contains({native(m_dir->path())}), 5000);
     QCOMPARE(childNamed(m_top, "locked")->childCount(), 1);
     QCOMPARE(childNamed(m_top, "Beta")->childCount(), 1);
-    QCOMPARE(childNamed(m_top, "alpha")->childCount(), 0);
+    QCOMPARE(childNamed(m_top, "alpha")->childCount(), where == u"alpha" ? 1 : 0);
 #else
     QSKIP("the stand-in for a disk is Linux's");
 #endif

@@ -13,6 +13,7 @@
 #include "testlistings.h"
 #include "testprocess.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -50,6 +51,7 @@ private slots:
     void startListingTellsWhatItLeavesOutOnce();
     void orderIsTheNameOrderWithTiesByCodePoints();
     void showsVisibleRegularFilesSorted();
+    void entriesOfEveryKindAreListedAsQtListsThem();
     void patternRefilters_data();
     void patternRefilters();
     void pathIsCleanedAndNative();
@@ -230,6 +232,22 @@ void TestFileListBox::showsVisibleRegularFilesSorted()
                                "noext", "Song 10.mp3", "song 2.mp3"};
     QCOMPARE(rows(*m_list), expected);
     QVERIFY(!m_list->isTruncated());
+}
+
+// Entries of every kind the system has (hidden, system and read-only ones, links, shortcuts,
+// a pipe): the list holds the files that Qt's iterator gave with QDir's default filters, which
+// it read through before, on each platform.
+void TestFileListBox::entriesOfEveryKindAreListedAsQtListsThem()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(TestFiles::makeEntriesOfEveryKind(folder.path()));
+    m_list->setPath(folder.path());
+    QVERIFY(listed(*m_list));
+    QStringList shown = rows(*m_list);
+    std::sort(shown.begin(), shown.end());
+    QVERIFY(shown.contains(QStringLiteral("file.m3u")));
+    QCOMPARE(shown, TestFiles::namesQtLists(folder.path(), QDir::Files));
 }
 
 void TestFileListBox::patternRefilters_data()

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
@@ -30,6 +31,7 @@ class TestPlaylistFolder : public QObject
 private slots:
     void listsFoldersAndPlaylists_data();
     void listsFoldersAndPlaylists();
+    void entriesOfEveryKindAreListedAsQtListsThem();
     void aFolderThatCannotBeReadIsNoListing();
 };
 
@@ -85,6 +87,27 @@ void TestPlaylistFolder::listsFoldersAndPlaylists()
     QCOMPARE(listing.outcome, Listing::Outcome::Read);
     QCOMPARE(listing.folders, folders);
     QCOMPARE(listing.playlists, playlists);
+}
+
+// Entries of every kind the system has (hidden, system and read-only ones, links, shortcuts,
+// a pipe): the folders and the playlists are those that Qt's iterator gave with QDir's default
+// filters, which the dialog read through before, on each platform.
+void TestPlaylistFolder::entriesOfEveryKindAreListedAsQtListsThem()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(TestFiles::makeEntriesOfEveryKind(root.path()));
+    const Listing listing = PlaylistFolder::read(root.path(), {QStringLiteral("m3u")});
+    QCOMPARE(listing.outcome, Listing::Outcome::Read);
+    QStringList folders = listing.folders;
+    QStringList playlists = listing.playlists;
+    std::sort(folders.begin(), folders.end());
+    std::sort(playlists.begin(), playlists.end());
+    QStringList files = TestFiles::namesQtLists(root.path(), QDir::Files);
+    files.removeIf([](const QString &name) { return !name.endsWith(u".m3u"); });
+    QVERIFY(playlists.contains(QStringLiteral("file.m3u")));
+    QCOMPARE(folders, TestFiles::namesQtLists(root.path(), QDir::AllDirs));
+    QCOMPARE(playlists, files);
 }
 
 // A folder gone, or one that may not be read, is no listing, with the system's reason.
