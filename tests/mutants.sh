@@ -3,27 +3,28 @@
 # builds the copy and runs the whole suite, and tells for each change which tests failed.
 # A change that no test notices is a behaviour left unguarded (or one that changes nothing).
 #
-#   tests/mutants.sh [LIST]    the changes in LIST, tests/mutants.txt by default
+#   tests/mutants.sh [LIST]          the changes in LIST, tests/mutants.txt by default
+#   tests/mutants.sh --check [LIST]  only whether each change still changes its file (quick:
+#                                    nothing is built), so that the list keeps up with the code
 #
 # Each line of the list is one change: a file, a sed script for it and what the user would
 # meet, separated by " | ". A line that begins with "&" adds one more edit (file and sed
 # script) to the change above it. Blank lines and lines that begin with "#" are skipped.
 # A description that begins with "=" names a change that keeps the behaviour: it is expected
 # to go unnoticed. The copy and its build live in MUTANTS_DIR (/tmp/korvela-mutants by default); the tree itself
-# is never touched. Exits non-zero when a change went unnoticed.
+# is never touched. Exits non-zero when a change went unnoticed, or with --check when one
+# changes nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+check_only=false
+if [ "${1:-}" = --check ]; then
+  check_only=true
+  shift
+fi
 list=$(realpath "${1:-tests/mutants.txt}")
 work=${MUTANTS_DIR:-/tmp/korvela-mutants}
 src=$work/src
 build=$work/build
-
-# A fresh copy, its files all newer than whatever an earlier run built from its changes.
-rm -rf "$src"
-mkdir -p "$src"
-tar --exclude='./build*' --exclude='./.git' -cf - . | tar -xmf - -C "$src"
-cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --parallel >/dev/null
 
 # Reads the list into changes: each is its description and its edits, "file<TAB>sed script".
 descriptions=()
@@ -46,6 +47,34 @@ while IFS= read -r line || [ -n "$line" ]; do
     edits+=("$file"$'\t'"$script")
   fi
 done <"$list"
+
+if $check_only; then
+  stale=0
+  for i in "${!descriptions[@]}"; do
+    while IFS=$'\t' read -r file script; do
+      if [ ! -f "$file" ]; then
+        echo "NO FILE $file: ${descriptions[$i]}"
+        stale=$((stale + 1))
+      elif ! changed=$(sed -e "$script" "$file"); then
+        echo "BAD SCRIPT for $file: ${descriptions[$i]}"
+        stale=$((stale + 1))
+      elif [ "$changed" = "$(cat "$file")" ]; then
+        echo "CHANGES NOTHING in $file: ${descriptions[$i]}"
+        stale=$((stale + 1))
+      fi
+    done <<<"${edits[$i]}"
+  done
+  echo "${#descriptions[@]} changes, $stale that no longer apply"
+  [ "$stale" -eq 0 ]
+  exit
+fi
+
+# A fresh copy, its files all newer than whatever an earlier run built from its changes.
+rm -rf "$src"
+mkdir -p "$src"
+tar --exclude='./build*' --exclude='./.git' -cf - . | tar -xmf - -C "$src"
+cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --parallel >/dev/null
 
 unnoticed=0
 for i in "${!descriptions[@]}"; do
