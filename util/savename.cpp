@@ -76,7 +76,7 @@ QString SaveName::withoutAppendedSuffix(const QString &answer, const QStringList
 {
     if (!answer.endsWith(chosenSuffix, Qt::CaseInsensitive))
         return answer;
-    const QString typed = answer.chopped(chosenSuffix.size());
+    QString typed = answer.chopped(chosenSuffix.size());
     for (const QString &other : suffixes) {
         // "list.m3u.m3u" is never the dialog's doing: it leaves a name with the chosen suffix be.
         if (other.compare(chosenSuffix, Qt::CaseInsensitive) != 0 &&
