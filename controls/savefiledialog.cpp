@@ -88,10 +88,16 @@ QList<Place> findPlaces()
         places.append({root, drive.absoluteFilePath(), QStyle::SP_DriveHDIcon});
     }
 #elif defined(Q_OS_LINUX)
-    // The volumes the folder tree lists, from the kernel's table alone: nothing asks a volume
-    // anything, so a network mount that no longer answers is listed and stops nothing.
-    for (const QString &volume : MountTable::shownPaths())
-        places.append({volume, volume, QStyle::SP_DriveHDIcon});
+    // The root, then the volumes the folder tree lists, from the kernel's table alone: nothing
+    // asks a volume anything, so a network mount that no longer answers is listed and stops
+    // nothing. The root is listed whatever the table says of it, as the tree lists it: on a live
+    // system or in a container it is an overlay, which is no volume of a device.
+    const QString root = QDir::rootPath();
+    places.append({root, root, QStyle::SP_DriveHDIcon});
+    for (const QString &volume : MountTable::shownPaths()) {
+        if (volume != root)
+            places.append({volume, volume, QStyle::SP_DriveHDIcon});
+    }
 #endif
     return places;
 }

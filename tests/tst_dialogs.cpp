@@ -46,10 +46,15 @@
 
 #include "testfiles.h"
 #include "testlistings.h"
+#include "testprocess.h"
 
 using TestListings::listed;
 
 #ifdef Q_OS_LINUX
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 extern "C" int korvela_slowdisk_loaded();
 #endif
 
@@ -185,6 +190,8 @@ private slots:
     void saveDialogLaysNamesOutInTheirOwnDirection();
     void saveDialogShowsACutNameWholeInATip();
     void saveDialogOffersPlaces();
+    void saveDialogOffersTheRootWhateverTheTableSays_data();
+    void saveDialogOffersTheRootWhateverTheTableSays();
     void saveDialogMakesANewFolder();
     void saveDialogSaysWhyAFolderIsNotListed_data();
     void saveDialogSaysWhyAFolderIsNotListed();
@@ -1120,6 +1127,59 @@ void TestDialogs::saveDialogOffersPlaces()
     QTest::keyClick(places, Qt::Key_Return);
     QVERIFY(folderShown(*dialog));
     QCOMPARE(dialog->folder(), QDir::cleanPath(home.path()));
+#endif
+}
+
+// The root is a place as it is an entry of the folder tree, once, whether the table of mounts
+// has it as a disk's volume or as an overlay (a live system's root, a container's), which is no
+// volume; the other volumes follow. On Linux, as root: the table is a file bound over this
+// process's own in a mount namespace of its own.
+void TestDialogs::saveDialogOffersTheRootWhateverTheTableSays_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    const QByteArray stick = "26 25 8:17 / /media/stick rw,relatime - vfat /dev/sdb1 rw\n";
+    QTest::newRow("a disk") << "25 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n" + stick;
+    QTest::newRow("an overlay") << "25 1 0:31 / / rw,relatime - overlay overlay rw,lowerdir=/l\n" +
+                                       stick;
+}
+
+void TestDialogs::saveDialogOffersTheRootWhateverTheTableSays()
+{
+#ifdef Q_OS_LINUX
+    if (geteuid() != 0)
+        QSKIP("mounting needs root");
+    // A child process would talk to the X server over the parent's connection and break it.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        QSKIP("the child process needs the offscreen platform");
+    QFETCH(QByteArray, table);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QVERIFY(TestFiles::writeFile(home.filePath(QStringLiteral("mountinfo")), table));
+    const QByteArray tableFile = QFile::encodeName(home.filePath(QStringLiteral("mountinfo")));
+    const QString mismatch = TestProcess::inChildProcess([&]() -> QString {
+        const QByteArray own = "/proc/" + QByteArray::number(getpid()) + "/mountinfo";
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/proc", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(tableFile.constData(), own.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return QStringLiteral("no table of mounts of its own: %1").arg(qt_error_string(errno));
+        // A home without Music, Desktop or Documents: its own place alone comes before.
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+        // The places are found as the dialog is made: it need not be shown.
+        SaveFileDialog dialog(nullptr, QStringLiteral("حفظ قائمة التشغيل"), home.path(),
+                              playlistTypes, 0);
+        auto *places = dialog.findChild<QListWidget *>(QStringLiteral("placesList"));
+        if (!places || !QTest::qWaitFor([&] { return places->count() > 0; }, 10000))
+            return QStringLiteral("no places");
+        QStringList paths;
+        for (int i = 0; i < places->count(); ++i)
+            paths.append(places->item(i)->data(Qt::UserRole).toString());
+        const QStringList expected{home.path(), "/", "/media/stick"};
+        return paths == expected ? QString() : paths.join(u' ');
+    });
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+#else
+    QSKIP("the table of mounts is Linux's");
 #endif
 }
 

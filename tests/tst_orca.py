@@ -26,6 +26,8 @@ import sys
 import tempfile
 import time
 
+# The shared part is imported from the source tree: no bytecode is left in it.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tst_screenreader import (  # noqa: E402
     Timeout, check, end_group, fail, failures, start_reporting)
