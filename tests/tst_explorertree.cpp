@@ -30,6 +30,12 @@
 #include "testfiles.h"
 #include "testprocess.h"
 
+#ifdef Q_OS_LINUX
+// The stand-in for a disk (tests/slowdisk), linked before the C library; asking it whether it is
+// there also keeps the linker from leaving it out.
+extern "C" int korvela_slowdisk_loaded();
+#endif
+
 namespace {
 
 // The fixture's subfolders as listed here: Windows has no folder link "loop".
@@ -583,6 +589,7 @@ void TestExplorerTree::subfoldersAsTheFileSystemGivesThem()
         QVERIFY(expand(m_top));
         m_top->setExpanded(false);
     }
+    QVERIFY(korvela_slowdisk_loaded());
     const auto noFaults = qScopeGuard([] { qunsetenv("KORVELA_FAULTS"); });
     if (!fault.isEmpty())
         qputenv("KORVELA_FAULTS",

@@ -854,8 +854,9 @@ int childMain(int argc, char **argv, const char *mode)
         auto *file1 = form1.findChild<FileListBox *>("File1");
         for (int i = 0; i < reads; ++i) {
             file1->setPath(QDir::current().filePath(QStringLiteral("stuck/%1").arg(i % folders)));
-            // The reading starts from the event loop.
-            QCoreApplication::processEvents();
+            // The reading starts from the event loop, on a timer: one pass of the loop may not
+            // run it, and clicks that come faster than that make one reading, not one each.
+            QTest::qWait(1);
         }
         file1->setPath(QDir::current().filePath(QStringLiteral("fast")));
         QObject::connect(file1, &FileListBox::Listed, &form1, [](bool shown) {
