@@ -356,12 +356,25 @@ def check_chosen_files(reader, frame, env):
           f"{[c.name for c in reader.children(chosen)]}")
 
 
-def check_save_dialog(reader, frame, env):
+def open_save_dialog(reader, frame):
+    """Presses «نفذ» and gives the save dialog once it is shown, or None, a failure told."""
     reader.press(frame, "push button", "نفذ")
     if not check(reader.wait_for(lambda: reader.window("dialog", "حفظ قائمة التشغيل")),
                  f"no save dialog named 'حفظ قائمة التشغيل': {reader.windows()}"):
+        return None
+    return reader.window("dialog", "حفظ قائمة التشغيل")
+
+
+def wait_for_name_box(reader, dialog):
+    """Waits a while for the dialog's name box to take the focus, as it does when it opens."""
+    reader.wait_for(lambda: reader.find(dialog, "text", "اسم الملفّ:").getState().contains(
+        reader.pyatspi.STATE_FOCUSED), 5)
+
+
+def check_save_dialog(reader, frame, env):
+    dialog = open_save_dialog(reader, frame)
+    if dialog is None:
         return
-    dialog = reader.window("dialog", "حفظ قائمة التشغيل")
     nodes = [n for n in reader.walk(dialog, 800) if reader.showing(n)]
     named = [(n.getRoleName(), n.name) for n in nodes
              if n.getRoleName() in ("push button", "label") and n.name]
@@ -382,11 +395,9 @@ def check_save_dialog_lists(reader, frame, env):
     entries by their Arabic names, the row told as Tab reaches the list (the first Down then
     goes on to the next), the type box described by the type chosen, and the folder shown told
     as a notification."""
-    reader.press(frame, "push button", "نفذ")
-    if not check(reader.wait_for(lambda: reader.window("dialog", "حفظ قائمة التشغيل")),
-                 f"no save dialog: {reader.windows()}"):
+    dialog = open_save_dialog(reader, frame)
+    if dialog is None:
         return
-    dialog = reader.window("dialog", "حفظ قائمة التشغيل")
     check(reader.wait_for(lambda: any(
         n.getRoleName() == "notification" and n.name.startswith("المجلد «")
         for n in reader.walk(dialog, 800)), 5),
@@ -421,13 +432,10 @@ def check_save_dialog_lists(reader, frame, env):
 def check_save_dialog_new_folder(reader, frame, env):
     """The new-folder button by keys: a folder made in the folder shown, its name open for
     typing; the name typed and Enter rename it, and the dialog stays."""
-    reader.press(frame, "push button", "نفذ")
-    if not check(reader.wait_for(lambda: reader.window("dialog", "حفظ قائمة التشغيل")),
-                 f"no save dialog: {reader.windows()}"):
+    dialog = open_save_dialog(reader, frame)
+    if dialog is None:
         return
-    dialog = reader.window("dialog", "حفظ قائمة التشغيل")
-    reader.wait_for(lambda: reader.find(dialog, "text", "اسم الملفّ:").getState().contains(
-        reader.pyatspi.STATE_FOCUSED), 5)
+    wait_for_name_box(reader, dialog)
     shown = [n.name for n in reader.walk(dialog, 800)
              if n.getRoleName() == "label" and os.path.isabs(n.name)]
     if not check(shown, "the save dialog does not say which folder it shows"):
@@ -578,13 +586,10 @@ def check_no_letter_by_letter(reader, root):
 
 def check_replace_question(reader, frame, env, existing):
     """The question before a playlist is replaced names it as a plain sentence."""
-    reader.press(frame, "push button", "نفذ")
-    if not check(reader.wait_for(lambda: reader.window("dialog", "حفظ قائمة التشغيل")),
-                 f"no save dialog: {reader.windows()}"):
+    dialog = open_save_dialog(reader, frame)
+    if dialog is None:
         return
-    dialog = reader.window("dialog", "حفظ قائمة التشغيل")
-    reader.wait_for(lambda: reader.find(dialog, "text", "اسم الملفّ:").getState().contains(
-        reader.pyatspi.STATE_FOCUSED), 5)
+    wait_for_name_box(reader, dialog)
     subprocess.run(["xdotool", "type", "--delay", "5", existing[:-len(".m3u")]], env=env,
                    timeout=20, check=True)
     key(env, "Return")
